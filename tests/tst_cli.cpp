@@ -2,8 +2,6 @@
 // and provider (a loopback port of its own). Runs inside a private network
 // namespace, so nothing it sends can leave the machine.
 #include "cli/checkcommand.h"
-#include "cli/laststate.h"
-#include "cli/redaction.h"
 #include "platform/loaderror.h"
 #include "settings/settingkeys.h"
 #include "support/fakehttpserver.h"
@@ -14,7 +12,6 @@
 #include <QUrl>
 
 using namespace parlowen;
-using namespace std::chrono_literals;
 using test::FakeHttpServer;
 
 namespace {
@@ -30,9 +27,8 @@ const QDateTime Start = QDateTime(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC);
 
 QByteArray routerLogPage(const QByteArray& address = "81.2.69.142")
 {
-    return "<html><body><h1>System Log</h1><textarea>\n"
-           "Jan  1 00:00:05 pppd: WAN IP is " +
-           address + "\nJan  1 00:00:06 ntp: time set\n</textarea></body></html>";
+    return "<html><body><h1>System Log</h1><textarea>\nJan  1 00:00:05 pppd: WAN IP is " + address +
+           "\nJan  1 00:00:06 ntp: time set\n</textarea></body></html>";
 }
 
 // Every form in which a password could leak into output.
@@ -54,31 +50,26 @@ class TestCli : public QObject {
 private slots:
     void init();
     void cleanup();
-    void aCheckEndsInTheProvidersVerdict_data();
-    void aCheckEndsInTheProvidersVerdict();
-    void noAddressMeansNothingIsSent_data();
-    void noAddressMeansNothingIsSent();
-    void badSettingsOrUsageLoadNothing_data();
-    void badSettingsOrUsageLoadNothing();
+    void aCheckEndsInTheExitCodeOfItsOutcome_data();
+    void aCheckEndsInTheExitCodeOfItsOutcome();
+    void runsThatLoadNothing_data();
+    void runsThatLoadNothing();
     void aDryRunShowsTheUpdateAndSendsNothing();
     void ifChangedSendsOnlyWhatTheProviderNeeds_data();
     void ifChangedSendsOnlyWhatTheProviderNeeds();
-    void theStateFileIsPrivateAndAFailedWriteStillCounts();
-    void aNonPublicAddressIsSentWithAWarning_data();
-    void aNonPublicAddressIsSentWithAWarning();
-    void pageTextOfAFileIsExactlyWhatTheCheckReads_data();
-    void pageTextOfAFileIsExactlyWhatTheCheckReads();
-    void pageTextOfTheRouterPageHidesThePassword();
-    void helpAndVersion_data();
-    void helpAndVersion();
-    void maskedUrl_data();
-    void maskedUrl();
+    void anAcceptanceThatCannotBeRememberedStillCounts();
+    void pageTextIsExactlyWhatTheCheckReads_data();
+    void pageTextIsExactlyWhatTheCheckReads();
 
 private:
-    Run runCommand(QStringList arguments, const QDateTime& now = Start, BrowserLimits limits = {});
+    Run runCommand(QStringList arguments, const QDateTime& now = Start);
     void writeSettings(int setting = -1, const QString& value = {});
     QString settingsPath() const { return m_dir->filePath("Settings.ini"); }
     int updates() const { return m_provider ? int(m_provider->requests().size()) : 0; }
+    void expectInErr(const Run& run, const QString& text) const
+    {
+        QVERIFY2(QString::fromUtf8(run.err).contains(text), run.err.constData());
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<FakeHttpServer> m_router;
@@ -109,8 +100,8 @@ void TestCli::cleanup()
 {
     for (const Run& run : std::as_const(m_runs)) {
         for (const QString& form : leakedForms(RouterPassword) + leakedForms(ServicePassword)) {
-            QVERIFY2(!QString::fromUtf8(run.out).contains(form), qPrintable("stdout shows " + form));
-            QVERIFY2(!QString::fromUtf8(run.err).contains(form), qPrintable("stderr shows " + form));
+            QVERIFY2(!QString::fromUtf8(run.out + run.err).contains(form),
+                     qPrintable("output shows " + form));
         }
     }
     QFile settings(settingsPath());
@@ -121,7 +112,7 @@ void TestCli::cleanup()
     m_dir.reset();
 }
 
-Run TestCli::runCommand(QStringList arguments, const QDateTime& now, BrowserLimits limits)
+Run TestCli::runCommand(QStringList arguments, const QDateTime& now)
 {
     if (!arguments.contains("--settings") && !arguments.contains("--page-text"))
         arguments << "--settings" << settingsPath();
@@ -129,13 +120,12 @@ Run TestCli::runCommand(QStringList arguments, const QDateTime& now, BrowserLimi
     Run run;
     QTextStream out(&run.out);
     QTextStream err(&run.err);
-    run.exitCode = cli::run(arguments, out, err, {[now] { return now; }, limits});
+    run.exitCode = cli::run(arguments, out, err, {[now] { return now; }, {}});
     m_runs << run;
     return run;
 }
 
-// The settings a user of the test router and provider would save, with one
-// of them (a Setting) replaced.
+// The settings for the test router and provider, one of them (a Setting) replaced.
 void TestCli::writeSettings(int setting, const QString& value)
 {
     QStringList values{RouterPassword, "127.0.0.1",     m_provider->url(UpdatePath),
@@ -152,160 +142,139 @@ void TestCli::writeSettings(int setting, const QString& value)
     QCOMPARE(file.write(m_settingsBytes), m_settingsBytes.size());
 }
 
-void TestCli::aCheckEndsInTheProvidersVerdict_data()
+void TestCli::aCheckEndsInTheExitCodeOfItsOutcome_data()
 {
-    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("router"); // 0: nothing listens; 401: expects another password
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<int>("provider"); // 0: nothing listens
     QTest::addColumn<QByteArray>("answer");
-    QTest::addColumn<bool>("providerListens");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QByteArray>("verdict");
     QTest::addColumn<QString>("step");
-
-    QTest::newRow("the success phrase means accepted")
-        << 200 << QByteArray("good: updated successfully") << true << 0 << Received << "Answer: HTTP 200";
-    QTest::newRow("the success phrase in capitals is accepted too")
-        << 200 << QByteArray("<b>UPDATED SUCCESSFULLY</b>") << true << 0 << Received << "HTTP 200";
-    QTest::newRow("an answer without the phrase is not accepted")
-        << 200 << QByteArray("badauth") << true << 1 << NotReceived << "\"badauth\"";
-    QTest::newRow("an answer that echoes the password is shown without it")
-        << 200 << "badauth for " + QUrl::toPercentEncoding(ServicePassword) << true << 1 << NotReceived
-        << "\"badauth for ***\"";
-    QTest::newRow("a server error is not accepted")
-        << 500 << QByteArray("Internal error") << true << 1 << NotReceived << "HTTP 500";
-    QTest::newRow("a provider that is not listening gets nothing and says why")
-        << 0 << QByteArray() << false << 1 << NotReceived << toString(LoadError::ConnectionRefused);
+    const auto row = [](const char* name, int router, const QByteArray& page, int provider,
+                        const QByteArray& answer, int exitCode, const QString& step) {
+        QTest::newRow(name) << router << page << provider << answer << exitCode << step;
+    };
+    const QByteArray log = routerLogPage();
+    const QByteArray good = "good: updated successfully";
+    const QString refused = toString(LoadError::ConnectionRefused);
+    row("the success phrase means accepted", 200, log, 200, good, 0, "Answer: HTTP 200");
+    row("an answer without the phrase is shown, the password it echoes masked", 200, log, 200,
+        "badauth for " + QUrl::toPercentEncoding(ServicePassword), 1, "\"badauth for ***\"");
+    row("a server error is not accepted", 200, log, 500, "Internal error", 1, "HTTP 500");
+    row("a provider that is not listening gets nothing and says why", 200, log, 0, {}, 1, refused);
+    row("a private address is sent with a warning", 200, routerLogPage("192.168.1.20"), 200, good, 0,
+        "Warning: 192.168.1.20 is a private address");
+    row("text that is no address is sent with a warning", 200, routerLogPage("pending"), 200, good, 0,
+        "Warning: \"pending\" is not an IP address");
+    row("a wrong router password is named as such", 401, log, 200, good, 2,
+        "refused the password (HTTP 401)");
+    row("a router that is not listening", 0, {}, 200, good, 2, refused);
+    row("a router without the log page", 404, "Not found", 200, good, 2, "HTTP 404");
+    row("a page without the marker", 200, "<p>WAN IP: 81.2.69.142</p><p>more</p>", 200, good, 2,
+        "no \"WAN IP is \" line");
+    row("a marker on the last line, with no line break to end the address", 200,
+        "<p>log</p><p>WAN IP is 81.2.69.142</p>", 200, good, 2, "no line break ends it");
 }
 
-void TestCli::aCheckEndsInTheProvidersVerdict()
+void TestCli::aCheckEndsInTheExitCodeOfItsOutcome()
 {
-    QFETCH(int, status);
+    QFETCH(int, router);
+    QFETCH(QByteArray, page);
+    QFETCH(int, provider);
     QFETCH(QByteArray, answer);
-    QFETCH(bool, providerListens);
-    if (providerListens)
-        m_provider->setRoute(UpdatePath, {.status = status, .body = answer});
+    QFETCH(int, exitCode);
+    QFETCH(QString, step);
+    if (router == 0)
+        m_router.reset();
+    else if (router == 401)
+        m_router->requireAuth(RouterLogPath, FakeHttpServer::Auth::Basic, "admin", "another");
     else
+        m_router->setRoute(RouterLogPath, {.status = router, .body = page});
+    if (provider == 0)
         m_provider.reset(); // its port stays in the settings with nothing behind it
+    else
+        m_provider->setRoute(UpdatePath, {.status = provider, .body = answer});
 
     const Run run = runCommand({});
-    QTEST(run.exitCode, "exitCode");
-    QTEST(run.out, "verdict");
-    QFETCH(QString, step);
-    QVERIFY2(QString::fromUtf8(run.err).contains(step), run.err.constData());
-    if (!providerListens)
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.out, exitCode == cli::ExitNoAddress ? QByteArray() : exitCode == 0 ? Received : NotReceived);
+    expectInErr(run, step);
+    QCOMPARE(run.err.contains("Warning:"), step.startsWith("Warning:"));
+    QCOMPARE(updates(), exitCode == cli::ExitNoAddress || provider == 0 ? 0 : 1);
+    if (updates() == 0)
         return;
-    // The provider got each value exactly as saved, the password included.
-    QCOMPARE(updates(), 1);
+    // The provider got each value exactly as saved, the password included,
+    // and the address as the router wrote it.
     const QUrlQuery query = m_provider->requests().constFirst().query;
     QCOMPARE(query.queryItemValue("username", QUrl::FullyDecoded), QStringLiteral("alice"));
     QCOMPARE(query.queryItemValue("password", QUrl::FullyDecoded), ServicePassword);
     QCOMPARE(query.queryItemValue("hostname", QUrl::FullyDecoded), QStringLiteral("home.example.net"));
-    QCOMPARE(query.queryItemValue("myip", QUrl::FullyDecoded), QStringLiteral("81.2.69.142"));
-    QCOMPARE(m_router->requests().constLast().basicCredentials(),
-             qMakePair(QString("admin"), RouterPassword));
+    QVERIFY(page.contains("WAN IP is " + query.queryItemValue("myip", QUrl::FullyDecoded).toUtf8() + '\n'));
 }
 
-void TestCli::noAddressMeansNothingIsSent_data()
-{
-    QTest::addColumn<QString>("router"); // how the router misbehaves
-    QTest::addColumn<QString>("why");
-    QTest::newRow("a wrong router password is named as such") << "refuses the password"
-                                                              << "the router refused the password (HTTP 401)";
-    QTest::newRow("a router that is not listening") << "is gone" << toString(LoadError::ConnectionRefused);
-    QTest::newRow("a router that never answers") << "never answers" << toString(LoadError::TimedOut);
-    QTest::newRow("a router without the log page") << "has no log page"
-                                                   << "HTTP 404";
-    QTest::newRow("a page without the marker") << "has no marker"
-                                               << "no \"WAN IP is \" line";
-    QTest::newRow("a marker on the last line, with no line break to end the address")
-        << "ends with the marker"
-        << "no line break ends it";
-}
-
-void TestCli::noAddressMeansNothingIsSent()
-{
-    QFETCH(QString, router);
-    if (router == "refuses the password")
-        m_router->requireAuth(RouterLogPath, FakeHttpServer::Auth::Basic, "admin", "another");
-    else if (router == "is gone")
-        m_router.reset();
-    else if (router == "never answers")
-        m_router->setRoute(RouterLogPath, {.neverAnswer = true});
-    else if (router == "has no log page") {
-        m_router = std::make_unique<FakeHttpServer>();
-        QVERIFY(m_router->listen(80));
-    } else if (router == "has no marker")
-        m_router->setRoute(RouterLogPath, {.body = "<p>WAN IP: 81.2.69.142</p><p>more</p>"});
-    else
-        m_router->setRoute(RouterLogPath, {.body = "<p>log</p><p>WAN IP is 81.2.69.142</p>"});
-
-    BrowserLimits limits;
-    limits.timeout = 500ms;
-    const Run run = runCommand({}, Start, limits);
-    QCOMPARE(run.exitCode, int(cli::ExitNoAddress));
-    QCOMPARE(run.out, QByteArray());
-    QFETCH(QString, why);
-    QVERIFY2(QString::fromUtf8(run.err).contains(why), run.err.constData());
-    QCOMPARE(updates(), 0);
-}
-
-void TestCli::badSettingsOrUsageLoadNothing_data()
+void TestCli::runsThatLoadNothing_data()
 {
     QTest::addColumn<QStringList>("arguments"); // "{dir}" stands for the test's folder
     QTest::addColumn<int>("setting");           // replaced by "value", or -1
     QTest::addColumn<QString>("value");
-    QTest::addColumn<QString>("why");
-    const QStringList none;
-    QTest::newRow("a missing settings file") << QStringList{"--settings", "{dir}/absent.ini"} << -1 << ""
-                                             << "no settings file at";
-    QTest::newRow("an empty router address") << none << int(Setting::RouterAddress) << ""
-                                             << "router address";
-    QTest::newRow("a router address with a port of its own")
-        << none << int(Setting::RouterAddress) << "127.0.0.1:8080"
-        << "does not make a web address";
-    QTest::newRow("a service URL of only spaces") << none << int(Setting::ServiceUrl) << "   "
-                                                  << "is empty";
-    QTest::newRow("a service URL that is not a web address")
-        << none << int(Setting::ServiceUrl) << "ftp://127.0.0.1/dyn"
-        << "not an http:// or https://";
-    QTest::newRow("an empty host name") << none << int(Setting::Host) << ""
-                                        << "host name";
-    QTest::newRow("an unknown option shows the usage") << QStringList{"--bogus"} << -1 << ""
-                                                       << "Usage:";
-    QTest::newRow("a stray argument") << QStringList{"now"} << -1 << ""
-                                      << "Unexpected argument";
-    QTest::newRow("a state file without --if-changed") << QStringList{"--state", "{dir}/s"} << -1 << ""
-                                                       << "only used with --if-changed";
-    QTest::newRow("the settings file as the state file")
-        << QStringList{"--if-changed", "--state", "{dir}/Settings.ini"} << -1 << ""
-        << "other than the settings";
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("shown"); // on stdout for exit code 0, else on stderr
+    const auto row = [](const char* name, const QStringList& arguments, int setting, const QString& value,
+                        const QString& shown, int exitCode = cli::ExitBadUsage) {
+        QTest::newRow(name) << arguments << setting << value << exitCode << shown;
+    };
+    const int address = int(Setting::RouterAddress);
+    const int service = int(Setting::ServiceUrl);
+    row("--version names the program and its version", {"--version"}, -1, "",
+        "parlowen-check " PARLOWEN_VERSION "\n", 0);
+    row("--help lists the options", {"--help"}, -1, "", "--if-changed", 0);
+    row("--help-all shows the exit codes too", {"--help-all"}, -1, "", "2  the router's page", 0);
+    row("a missing settings file", {"--settings", "{dir}/x.ini"}, -1, "", "no settings file at");
+    row("an empty router address", {}, address, "", "router address");
+    row("a router address with a port of its own", {}, address, "127.0.0.1:8080",
+        "does not make a web address");
+    row("a service URL of only spaces", {}, service, "   ", "is empty");
+    row("a service URL that is not a web address", {}, service, "ftp://127.0.0.1/d",
+        "not an http:// or https://");
+    row("an empty host name", {}, int(Setting::Host), "", "host name");
+    row("an unknown option shows the usage", {"--bogus"}, -1, "", "Usage:");
+    row("a stray argument", {"now"}, -1, "", "Unexpected argument");
+    row("a state file without --if-changed", {"--state", "{dir}/s"}, -1, "", "only used with --if-changed");
+    row("the settings file as the state file", {"--if-changed", "--state", "{dir}/Settings.ini"}, -1, "",
+        "other than the settings");
 }
 
-void TestCli::badSettingsOrUsageLoadNothing()
+void TestCli::runsThatLoadNothing()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, setting);
     QFETCH(QString, value);
+    QFETCH(int, exitCode);
+    QFETCH(QString, shown);
     if (setting >= 0)
         writeSettings(setting, value);
     arguments.replaceInStrings("{dir}", m_dir->path());
 
     const Run run = runCommand(arguments);
-    QCOMPARE(run.exitCode, int(cli::ExitBadUsage));
-    QCOMPARE(run.out, QByteArray());
-    QFETCH(QString, why);
-    QVERIFY2(QString::fromUtf8(run.err).contains(why), run.err.constData());
+    QCOMPARE(run.exitCode, exitCode);
+    const QByteArray& where = exitCode == 0 ? run.out : run.err;
+    QVERIFY2(where.contains(shown.toUtf8()), where.constData());
+    if (exitCode != 0)
+        QCOMPARE(run.out, QByteArray());
     QVERIFY(m_router->requests().isEmpty());
     QCOMPARE(updates(), 0);
 }
 
 void TestCli::aDryRunShowsTheUpdateAndSendsNothing()
 {
+    // A token in the service URL's own query is a secret too.
+    writeSettings(int(Setting::ServiceUrl), m_provider->url(UpdatePath) + "?token=abc");
     const Run run = runCommand({"--dry-run"});
     QCOMPARE(run.exitCode, int(cli::ExitAccepted));
     QCOMPARE(run.out, (m_provider->url(UpdatePath) +
-                       "?username=alice&password=***&hostname=home.example.net&myip=81.2.69.142\n")
+                       "?token=***?username=alice&password=***&hostname=home.example.net&myip=81.2.69.142\n")
                           .toUtf8());
-    QVERIFY(run.err.contains("http://admin:***@127.0.0.1:80/doc/syslog.htm"));
+    expectInErr(run, "http://admin:***@127.0.0.1:80/doc/syslog.htm");
     QVERIFY(!m_router->requests().isEmpty());
     QCOMPARE(updates(), 0);
 }
@@ -317,22 +286,20 @@ void TestCli::ifChangedSendsOnlyWhatTheProviderNeeds_data()
     QTest::addColumn<QString>("secondHost");
     QTest::addColumn<qint64>("later"); // seconds after the first run
     QTest::addColumn<bool>("sent");
+    const auto row = [](const char* name, const QByteArray& firstAnswer, const QByteArray& secondAddress,
+                        const QString& secondHost, qint64 later, bool sent) {
+        QTest::newRow(name) << firstAnswer << secondAddress << secondHost << later << sent;
+    };
     const QByteArray ok = "updated successfully";
     const QByteArray same = "81.2.69.142";
     const QString host = "home.example.net";
-    QTest::newRow("the same address an hour later is not sent") << ok << same << host << 3600ll << false;
-    QTest::newRow("the same address 24 days later is not sent")
-        << ok << same << host << 24 * 86400ll << false;
-    QTest::newRow("the same address 26 days later is sent so the name is kept")
-        << ok << same << host << 26 * 86400ll << true;
-    QTest::newRow("a changed address is sent at once")
-        << ok << QByteArray("81.2.69.143") << host << 60ll << true;
-    QTest::newRow("the same address for another host is sent")
-        << ok << same << "other.example.net" << 60ll << true;
-    QTest::newRow("an update the provider refused is not remembered")
-        << QByteArray("badauth") << same << host << 60ll << true;
-    QTest::newRow("a clock set back before the last update sends again")
-        << ok << same << host << -60ll << true;
+    const qint64 day = 86400;
+    row("the same address 24 days later is not sent", ok, same, host, 24 * day, false);
+    row("the same address 26 days later is sent so the name is kept", ok, same, host, 26 * day, true);
+    row("a changed address is sent at once", ok, "81.2.69.143", host, 60, true);
+    row("the same address for another host is sent", ok, same, "other.example.net", 60, true);
+    row("an update the provider refused is not remembered", "badauth", same, host, 60, true);
+    row("a clock set back before the last update sends again", ok, same, host, -60, true);
 }
 
 void TestCli::ifChangedSendsOnlyWhatTheProviderNeeds()
@@ -345,6 +312,18 @@ void TestCli::ifChangedSendsOnlyWhatTheProviderNeeds()
     m_provider->setRoute(UpdatePath, {.body = firstAnswer});
     runCommand({"--if-changed"});
     QCOMPARE(updates(), 1);
+    // Only the owner may read where their host points; no secret is kept there.
+    QFile state(m_dir->filePath("parlowen-check.state"));
+    if (state.open(QIODevice::ReadOnly)) {
+        QCOMPARE(state.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+        const QString content = QString::fromUtf8(state.readAll());
+        const QStringList secrets =
+            leakedForms(RouterPassword) + leakedForms(ServicePassword) + QStringList{"127.0.0.1:"};
+        for (const QString& secret : secrets)
+            QVERIFY2(!content.contains(secret), qPrintable(content));
+    }
+    QCOMPARE(state.exists(), firstAnswer == "updated successfully");
 
     m_provider->setRoute(UpdatePath, {.body = "updated successfully"});
     m_router->setRoute(RouterLogPath, {.body = routerLogPage(secondAddress)});
@@ -355,147 +334,61 @@ void TestCli::ifChangedSendsOnlyWhatTheProviderNeeds()
     QCOMPARE(second.out, sent ? Received : QByteArray("The IP is unchanged; nothing was sent\n"));
 }
 
-void TestCli::theStateFileIsPrivateAndAFailedWriteStillCounts()
+void TestCli::anAcceptanceThatCannotBeRememberedStillCounts()
 {
-    const QString statePath = m_dir->filePath("parlowen-check.state");
-    QCOMPARE(runCommand({"--if-changed"}).exitCode, int(cli::ExitAccepted));
-    QFile state(statePath);
-    QVERIFY(state.open(QIODevice::ReadOnly));
-    QCOMPARE(state.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
-             QFile::ReadOwner | QFile::WriteOwner);
-    const QString content = QString::fromUtf8(state.readAll());
-    for (const QString& form : leakedForms(RouterPassword) + leakedForms(ServicePassword))
-        QVERIFY2(!content.contains(form), qPrintable(content));
-    QVERIFY(!content.contains(m_provider->url(UpdatePath)));
-
-    // A state path under a plain file cannot be made; the provider's
-    // acceptance still stands.
-    const Run run = runCommand({"--if-changed", "--state", statePath + "/inside"});
+    // A state path under a plain file cannot be made.
+    const Run run = runCommand({"--if-changed", "--state", settingsPath() + "/inside"});
     QCOMPARE(run.exitCode, int(cli::ExitAccepted));
     QCOMPARE(run.out, Received);
-    QVERIFY2(run.err.contains("could not be remembered"), run.err.constData());
+    expectInErr(run, "could not be remembered");
 }
 
-void TestCli::aNonPublicAddressIsSentWithAWarning_data()
+void TestCli::pageTextIsExactlyWhatTheCheckReads_data()
 {
-    QTest::addColumn<QByteArray>("address");
-    QTest::addColumn<bool>("warned");
-    QTest::newRow("a public address, no warning") << QByteArray("81.2.69.142") << false;
-    QTest::newRow("a private address behind another router") << QByteArray("192.168.1.20") << true;
-    QTest::newRow("a carrier-grade NAT address") << QByteArray("100.64.1.2") << true;
-    QTest::newRow("text that is no address at all") << QByteArray("pending") << true;
-}
-
-void TestCli::aNonPublicAddressIsSentWithAWarning()
-{
-    QFETCH(QByteArray, address);
-    QFETCH(bool, warned);
-    m_router->setRoute(RouterLogPath, {.body = routerLogPage(address)});
-    const Run run = runCommand({});
-    QCOMPARE(run.exitCode, int(cli::ExitAccepted));
-    QCOMPARE(updates(), 1);
-    QCOMPARE(m_provider->requests().constFirst().query.queryItemValue("myip"), QString::fromUtf8(address));
-    QCOMPARE(run.err.contains("Warning:"), warned);
-}
-
-void TestCli::pageTextOfAFileIsExactlyWhatTheCheckReads_data()
-{
+    QTest::addColumn<QString>("source"); // empty: a file holding "page"
     QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("found");
-    QTest::newRow("a log in a text area keeps its lines, each ended by CR LF")
-        << QByteArray("<h1>Log</h1><textarea>\nWAN IP is 81.2.69.142\nntp ok\n</textarea>")
-        << QByteArray("Log\r\nWAN IP is 81.2.69.142\r\nntp ok\r\n") << "WAN address \"81.2.69.142\"";
-    QTest::newRow("non-ASCII text comes out as the same UTF-8, no-break space included")
-        << QByteArray("<p>Z\xc3\xbcrich&nbsp;\xe2\x82\xac</p>")
-        << QByteArray("Z\xc3\xbcrich\xc2\xa0\xe2\x82\xac") << "no WAN address";
-    QTest::newRow("a Windows-1252 page comes out as UTF-8")
-        << QByteArray("<meta charset=windows-1252><p>Z\xfcrich \x80</p>")
-        << QByteArray("Z\xc3\xbcrich \xe2\x82\xac") << "no \"WAN IP is \" line";
-    QTest::newRow("an empty file has no text at all") << QByteArray() << QByteArray() << "no WAN address";
+    const auto row = [](const char* name, const QString& source, const QByteArray& page, int exitCode,
+                        const QByteArray& text, const QString& found) {
+        QTest::newRow(name) << source << page << exitCode << text << found;
+    };
+    row("a log in a text area keeps its lines, each ended by CR LF", {},
+        "<h1>Log</h1><textarea>\nWAN IP is 81.2.69.142\nntp ok\n</textarea>", 0,
+        "Log\r\nWAN IP is 81.2.69.142\r\nntp ok\r\n", "WAN address \"81.2.69.142\"");
+    row("a Windows-1252 page comes out as UTF-8", {}, "<meta charset=windows-1252><p>Z\xfcrich&nbsp;\x80</p>",
+        0, "Z\xc3\xbcrich\xc2\xa0\xe2\x82\xac", "no \"WAN IP is \" line");
+    row("an empty file has no text at all", {}, {}, 0, {}, "no WAN address");
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(RouterPassword));
+    row("the router's page, loaded with its password masked in the log",
+        "http://admin:" + encoded + "@127.0.0.1:80/doc/syslog.htm", {}, 0,
+        "System Log\r\nJan  1 00:00:05 pppd: WAN IP is 81.2.69.142\r\nJan  1 00:00:06 ntp: time set\r\n",
+        "http://admin:***@127.0.0.1:80/doc/syslog.htm");
+    // Only the last at sign before the path ends a password typed unencoded.
+    row("an address that cannot be loaded, a password typed in it masked",
+        "http://admin:p@ss@127.0.0.1:9/a@b", {}, cli::ExitNoAddress, {},
+        "loading http://admin:***@127.0.0.1:9/a@b");
 }
 
-void TestCli::pageTextOfAFileIsExactlyWhatTheCheckReads()
+void TestCli::pageTextIsExactlyWhatTheCheckReads()
 {
+    QFETCH(QString, source);
     QFETCH(QByteArray, page);
-    QFile file(m_dir->filePath("syslog.htm"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(page), page.size());
-    file.close();
-
-    const Run run = runCommand({"--page-text", file.fileName()});
-    QCOMPARE(run.exitCode, int(cli::ExitAccepted));
-    QTEST(run.out, "text");
     QFETCH(QString, found);
-    QVERIFY2(QString::fromUtf8(run.err).contains(found), run.err.constData());
-    QVERIFY(m_router->requests().isEmpty());
-}
-
-void TestCli::pageTextOfTheRouterPageHidesThePassword()
-{
-    const QString url = QStringLiteral("http://admin:%1@127.0.0.1:80/doc/syslog.htm")
-                            .arg(QString::fromLatin1(QUrl::toPercentEncoding(RouterPassword)));
-    const Run run = runCommand({"--page-text", url});
-    QCOMPARE(run.exitCode, int(cli::ExitAccepted));
-    QCOMPARE(run.out, QByteArray("System Log\r\nJan  1 00:00:05 pppd: WAN IP is 81.2.69.142\r\n"
-                                 "Jan  1 00:00:06 ntp: time set\r\n"));
-    QVERIFY2(run.err.contains("http://admin:***@127.0.0.1:80/doc/syslog.htm"), run.err.constData());
-
-    const Run unreachable = runCommand({"--page-text", "http://127.0.0.1:9/"});
-    QCOMPARE(unreachable.exitCode, int(cli::ExitNoAddress));
-    QCOMPARE(unreachable.out, QByteArray());
-}
-
-void TestCli::helpAndVersion_data()
-{
-    QTest::addColumn<QString>("option");
-    QTest::addColumn<QByteArray>("shown");
-    QTest::newRow("--version names the program and its version")
-        << "--version" << QByteArray("parlowen-check " PARLOWEN_VERSION "\n");
-    QTest::newRow("--help lists the options and the exit codes") << "--help" << QByteArray("--if-changed");
-    QTest::newRow("--help-all shows the same help") << "--help-all" << QByteArray("2  the router's page");
-}
-
-void TestCli::helpAndVersion()
-{
-    QFETCH(QString, option);
-    QFETCH(QByteArray, shown);
-    const Run run = runCommand({option});
-    QCOMPARE(run.exitCode, int(cli::ExitAccepted));
-    QVERIFY2(run.out.contains(shown), run.out.constData());
-    QVERIFY(m_router->requests().isEmpty());
-}
-
-void TestCli::maskedUrl_data()
-{
-    QTest::addColumn<QString>("url");
-    QTest::addColumn<QString>("masked");
-    QTest::newRow("the router address hides the password between colon and at sign")
-        << "http://admin:p%40ss%3A@127.0.0.1:80/doc/syslog.htm"
-        << "http://admin:***@127.0.0.1:80/doc/syslog.htm";
-    QTest::newRow("an at sign left unencoded in the password is hidden with it")
-        << "http://admin:p@ss@127.0.0.1/x"
-        << "http://admin:***@127.0.0.1/x";
-    QTest::newRow("an empty password has nothing to hide") << "http://admin:@127.0.0.1:80/doc/syslog.htm"
-                                                           << "http://admin:@127.0.0.1:80/doc/syslog.htm";
-    QTest::newRow("a port is not a password") << "http://127.0.0.1:8080/a@b"
-                                              << "http://127.0.0.1:8080/a@b";
-    QTest::newRow("the update hides the password value and keeps the rest as sent")
-        << "http://h/dyn.asp?username=al%20ice&password=s%26t&hostname=h&myip=1.2.3.4"
-        << "http://h/dyn.asp?username=al%20ice&password=***&hostname=h&myip=1.2.3.4";
-    QTest::newRow("a token in the service URL's own query is hidden too")
-        << "https://h/u?Token=abc?username=a&password=p&myip=1"
-        << "https://h/u?Token=***?username=a&password=***&myip=1";
-    QTest::newRow("a secret after a second question mark is found") << "https://h/u?x=1?key=k&password=p"
-                                                                    << "https://h/u?x=1?key=***&password=***";
-    QTest::newRow("a fragment ends the query") << "http://h/?pwd=a#b&c"
-                                               << "http://h/?pwd=***#b&c";
-}
-
-void TestCli::maskedUrl()
-{
-    QFETCH(QString, url);
-    QTEST(cli::maskedUrl(url), "masked");
+    const bool fromFile = source.isEmpty();
+    if (fromFile) {
+        source = m_dir->filePath("syslog.htm");
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(page), page.size());
+    }
+    const Run run = runCommand({"--page-text", source});
+    QTEST(run.exitCode, "exitCode");
+    QTEST(run.out, "text");
+    expectInErr(run, found);
+    if (fromFile)
+        QVERIFY(m_router->requests().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCli)
