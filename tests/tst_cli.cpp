@@ -2,12 +2,12 @@
 // and provider (a loopback port of its own). Runs inside a private network
 // namespace, so nothing it sends can leave the machine.
 #include "cli/checkcommand.h"
-#include "cli/redaction.h"
 #include "settings/settingkeys.h"
 #include "sim/fakehttpserver.h"
 #include "web/loaderror.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -32,11 +32,46 @@ QByteArray routerLogPage(const QByteArray& address = "203.0.113.7")
            "\nJan  1 00:00:06 ntp: time set\n</textarea></body></html>";
 }
 
-// Every form in which a password could leak into output.
-QStringList leakedForms(const QString& secret)
+QString collapsed(const QString& text)
+{
+    return QString(text).replace(QRegularExpression("\\s+"), " ");
+}
+
+QString base64(const QString& user, const QString& password)
+{
+    return QString::fromLatin1((user + ':' + password).toUtf8().toBase64());
+}
+
+// The forms in which a page may echo a password: as typed, encoded for a
+// URL (with upper- or lower-case escapes), a form or HTML, and inside Basic
+// credentials.
+QStringList echoedForms(const QString& secret, const QString& user)
 {
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(secret));
-    return {secret, encoded, encoded.toLower(), QString(encoded).replace("%20", "+")};
+    QString lowerEscapes = encoded;
+    for (qsizetype i = lowerEscapes.indexOf('%'); i >= 0; i = lowerEscapes.indexOf('%', i + 1))
+        lowerEscapes.replace(i + 1, 2, lowerEscapes.mid(i + 1, 2).toLower());
+    return {secret,
+            encoded,
+            lowerEscapes,
+            QString(encoded).replace("%20", "+"),
+            secret.toHtmlEscaped(),
+            secret.toHtmlEscaped().replace('\'', "&#39;"),
+            base64(user, secret)};
+}
+
+// Every form in which a password could leak into output: those a page may
+// echo, with white space collapsed as page text shows it, or with a tab
+// written as the command writes control characters.
+QStringList leakedForms(const QString& secret, const QString& user)
+{
+    return echoedForms(secret, user) << collapsed(secret) << QString(secret).replace('\t', "\\t");
+}
+
+// A page that echoes a password in every form at once.
+QByteArray echoOf(const QString& secret, const QString& user)
+{
+    return echoedForms(secret, user).join(' ').toUtf8();
 }
 
 struct Run {
@@ -56,8 +91,10 @@ private slots:
     void runsThatLoadNothing_data();
     void runsThatLoadNothing();
     void aDryRunShowsTheUpdateAndSendsNothing();
-    void aShortPasswordIsMaskedOnlyWhereItStandsAlone_data();
-    void aShortPasswordIsMaskedOnlyWhereItStandsAlone();
+    void passwordsStaySecretInEveryOutcome_data();
+    void passwordsStaySecretInEveryOutcome();
+    void aServiceUrlWithAndWithoutAQueryOfItsOwn_data();
+    void aServiceUrlWithAndWithoutAQueryOfItsOwn();
     void ifChangedSendsOnlyWhatTheProviderNeeds_data();
     void ifChangedSendsOnlyWhatTheProviderNeeds();
     void anAcceptanceThatCannotBeRememberedStillCounts();
@@ -77,6 +114,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<FakeHttpServer> m_router;
     std::unique_ptr<FakeHttpServer> m_provider;
+    QString m_routerPassword;
+    QString m_servicePassword;
     QByteArray m_settingsBytes;
     QList<Run> m_runs;
 };
@@ -89,6 +128,8 @@ void TestCli::init()
     QVERIFY2(m_router->listen(80),
              "cannot serve on loopback port 80: run inside a private network namespace");
     m_router->setRoute(RouterLogPath, {.body = routerLogPage()});
+    m_routerPassword = RouterPassword;
+    m_servicePassword = ServicePassword;
     m_router->requireAuth(RouterLogPath, FakeHttpServer::Auth::Basic, "admin", RouterPassword);
     m_provider = std::make_unique<FakeHttpServer>();
     QVERIFY(m_provider->listen());
@@ -101,10 +142,17 @@ void TestCli::init()
 // settings file exactly as the test wrote it.
 void TestCli::cleanup()
 {
+    const QStringList forms =
+        leakedForms(m_routerPassword, "admin") + leakedForms(m_servicePassword, "alice");
     for (const Run& run : std::as_const(m_runs)) {
-        for (const QString& form : leakedForms(RouterPassword) + leakedForms(ServicePassword)) {
-            QVERIFY2(!QString::fromUtf8(run.out + run.err).contains(form),
-                     qPrintable("output shows " + form));
+        const QString output = QString::fromUtf8(run.out + run.err);
+        for (const QString& form : forms)
+            QVERIFY2(!output.contains(form), qPrintable("output shows " + form + ":\n" + output));
+        // Nor a password cut short: no six characters of its start.
+        for (const QString& secret : {m_routerPassword, m_servicePassword}) {
+            for (const QString& form : {secret, collapsed(secret)})
+                QVERIFY2(!output.contains(form.left(6)),
+                         qPrintable("output shows " + form.left(6) + ":\n" + output));
         }
     }
     QFile settings(settingsPath());
@@ -131,8 +179,8 @@ Run TestCli::runCommand(QStringList arguments, const QDateTime& now)
 // The settings for the test router and provider, one of them (a Setting) replaced.
 void TestCli::writeSettings(int setting, const QString& value)
 {
-    QStringList values{RouterPassword, "127.0.0.1",     m_provider->url(UpdatePath),
-                       "alice",        ServicePassword, "home.example.net"};
+    QStringList values{m_routerPassword, "127.0.0.1",       m_provider->url(UpdatePath),
+                       "alice",          m_servicePassword, "home.example.net"};
     if (setting >= 0)
         values[setting] = value;
     m_settingsBytes =
@@ -163,6 +211,13 @@ void TestCli::aCheckEndsInTheExitCodeOfItsOutcome_data()
     row("the success phrase means accepted", 200, log, 200, good, 0, "Answer: HTTP 200");
     row("an answer without the phrase is shown, the password it echoes masked", 200, log, 200,
         "badauth for " + QUrl::toPercentEncoding(ServicePassword), 1, "\"badauth for ***\"");
+    row("dyndns2 good with the address is accepted", 200, log, 200, "good 203.0.113.7", 0, "HTTP 200");
+    row("dyndns2 nochg is accepted", 200, log, 200, "nochg 203.0.113.7", 0, "HTTP 200");
+    row("badauth is refused and named", 200, log, 200, "badauth", 1,
+        "the provider refused: badauth (wrong user name or password)");
+    row("911 is refused and named", 200, log, 200, "911", 1, "the provider refused: 911 (the provider has");
+    row("goodbye is no acceptance", 200, log, 200, "goodbye", 1, "\"goodbye\"");
+    row("not good is no acceptance", 200, log, 200, "not good", 1, "\"not good\"");
     row("a server error is not accepted", 200, log, 500, "Internal error", 1, "HTTP 500");
     row("a provider that is not listening gets nothing and says why", 200, log, 0, {}, 1, refused);
     row("a private address is sent with a warning", 200, routerLogPage("192.168.1.20"), 200, good, 0,
@@ -172,7 +227,7 @@ void TestCli::aCheckEndsInTheExitCodeOfItsOutcome_data()
     row("a wrong router password is named as such", 401, log, 200, good, 2,
         "refused the password (HTTP 401)");
     row("a router that is not listening", 0, {}, 200, good, 2, refused);
-    row("a router without the log page", 404, "Not found", 200, good, 2, "HTTP 404");
+    row("a router without the log page", 404, "Not found", 200, good, 2, "the page was not found");
     row("a page without the marker", 200, "<p>WAN IP: 203.0.113.7</p><p>more</p>", 200, good, 2,
         "no \"WAN IP is \" line");
     row("a marker on the last line, with no line break to end the address", 200,
@@ -239,6 +294,13 @@ void TestCli::runsThatLoadNothing_data()
     row("an empty router address", {}, address, "", "router address");
     row("a router address with a port of its own", {}, address, "127.0.0.1:8080",
         "does not make a web address");
+    row("a router address with a path that climbs out, a query and a fragment", {}, address,
+        "127.0.0.1/../../x?y#z", "does not make a web address");
+    row("a router address with the provider's port and path", {}, address, "127.0.0.1:8080/dyn.asp?",
+        "does not make a web address");
+    row("a router address with user-info", {}, address, "x@127.0.0.1", "does not make a web address");
+    row("a router address with a space", {}, address, "127.0.0.1 x", "does not make a web address");
+    row("a service URL with a fragment", {}, service, "http://127.0.0.1/dyn.asp#top", "holds a \"#\"");
     row("a service URL of only spaces", {}, service, "   ", "is empty");
     row("a service URL that is not a web address", {}, service, "ftp://127.0.0.1/d",
         "not an http:// or https://");
@@ -278,7 +340,7 @@ void TestCli::aDryRunShowsTheUpdateAndSendsNothing()
     const Run run = runCommand({"--dry-run"});
     QCOMPARE(run.exitCode, int(cli::ExitAccepted));
     QCOMPARE(run.out, (m_provider->url(UpdatePath) +
-                       "?token=***?username=alice&password=***&hostname=home.example.net&myip=203.0.113.7\n")
+                       "?token=***&username=alice&password=***&hostname=home.example.net&myip=203.0.113.7\n")
                           .toUtf8());
     expectInErr(run, "http://admin:***@127.0.0.1:80/doc/syslog.htm");
     QVERIFY(!m_router->requests().isEmpty());
@@ -324,8 +386,8 @@ void TestCli::ifChangedSendsOnlyWhatTheProviderNeeds()
         QCOMPARE(state.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
                  QFile::ReadOwner | QFile::WriteOwner);
         const QString content = QString::fromUtf8(state.readAll());
-        const QStringList secrets =
-            leakedForms(RouterPassword) + leakedForms(ServicePassword) + QStringList{"127.0.0.1:"};
+        const QStringList secrets = leakedForms(RouterPassword, "admin") +
+                                    leakedForms(ServicePassword, "alice") + QStringList{"127.0.0.1:"};
         for (const QString& secret : secrets)
             QVERIFY2(!content.contains(secret), qPrintable(content));
     }
@@ -397,25 +459,87 @@ void TestCli::pageTextIsExactlyWhatTheCheckReads()
         QVERIFY(m_router->requests().isEmpty());
 }
 
-void TestCli::aShortPasswordIsMaskedOnlyWhereItStandsAlone_data()
+void TestCli::passwordsStaySecretInEveryOutcome_data()
 {
-    QTest::addColumn<QString>("line");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("the result line keeps its letters") << "The IP has been received"
-                                                       << "The IP has been received";
-    QTest::newRow("an echoed query value") << "badauth password=r&user=x"
-                                           << "badauth password=***&user=x";
-    QTest::newRow("a quoted answer") << "\"r\""
-                                     << "\"***\"";
+    QTest::addColumn<QString>("routerPassword");
+    QTest::addColumn<QString>("servicePassword");
+    QTest::newRow("punctuation and digits") << "9!$%&()*+,-./:;<=>?@[]^_{|}~"
+                                            << "#7'<b>&amp;\"=?";
+    QTest::newRow("digits only") << "20240607"
+                                 << "86420135";
+    QTest::newRow("two spaces and a tab inside") << "two  spaces"
+                                                 << "tab\tinside 9";
+    QTest::newRow("punctuation at the end, before a digit in the text") << "Pa55-word!"
+                                                                        << "s3cr&t=ü+x y";
 }
 
-void TestCli::aShortPasswordIsMaskedOnlyWhereItStandsAlone()
+// Each password must stay out of the output, whatever the pages echo and
+// however the check ends: cleanup() looks at every run.
+void TestCli::passwordsStaySecretInEveryOutcome()
 {
-    QFETCH(QString, line);
-    QFETCH(QString, shown);
-    cli::Redactor redactor;
-    redactor.addSecret(QStringLiteral("r"));
-    QCOMPARE(redactor(line), shown);
+    QFETCH(QString, routerPassword);
+    QFETCH(QString, servicePassword);
+    m_routerPassword = routerPassword;
+    m_servicePassword = servicePassword;
+    writeSettings();
+    const QByteArray echo = echoOf(routerPassword, "admin") + ' ' + echoOf(servicePassword, "alice");
+    const QByteArray echoInHtml = QString::fromUtf8(echo).toHtmlEscaped().toUtf8();
+    const QByteArray long160(150, 'x');
+    const auto provider = [&](int status, const QByteArray& type, const QByteArray& body) {
+        m_provider->setRoute(UpdatePath, {.status = status, .contentType = type, .body = body});
+    };
+    const auto router = [&](const QByteArray& page, int status = 200, const QString& password = {}) {
+        m_router->setRoute(RouterLogPath, {.status = status, .body = page});
+        m_router->requireAuth(RouterLogPath, FakeHttpServer::Auth::Basic, "admin",
+                              password.isNull() ? routerPassword : password);
+    };
+
+    router(routerLogPage());
+    provider(200, "text/plain", "badauth " + echo);
+    QCOMPARE(runCommand({}).exitCode, int(cli::ExitNotAccepted));
+    provider(200, "text/plain", "good 203.0.113.7 " + echo);
+    QCOMPARE(runCommand({}).exitCode, int(cli::ExitAccepted));
+    provider(200, "text/html", "<p>badauth " + echoInHtml + "</p>");
+    QCOMPARE(runCommand({}).exitCode, int(cli::ExitNotAccepted));
+    provider(500, "text/html", "<h1>Error</h1><pre>" + echoInHtml + "</pre>");
+    QCOMPARE(runCommand({}).exitCode, int(cli::ExitNotAccepted));
+    // The password is cut by the shortening of a long answer line.
+    provider(200, "text/plain",
+             "badauth " + long160 + servicePassword.toUtf8() + ' ' + routerPassword.toUtf8());
+    QCOMPARE(runCommand({}).exitCode, int(cli::ExitNotAccepted));
+    QCOMPARE(runCommand({"--dry-run"}).exitCode, int(cli::ExitAccepted));
+
+    router("<p>" + echoInHtml + "</p>", 401, "another");
+    QCOMPARE(runCommand({}).exitCode, int(cli::ExitNoAddress));
+    router("<p>No log. " + echoInHtml + "</p>");
+    QCOMPARE(runCommand({}).exitCode, int(cli::ExitNoAddress));
+    router(routerLogPage());
+    m_provider.reset(); // the engine's own error document
+    QCOMPARE(runCommand({}).exitCode, int(cli::ExitNotAccepted));
+    QCOMPARE(m_runs.size(), 9);
+}
+
+void TestCli::aServiceUrlWithAndWithoutAQueryOfItsOwn_data()
+{
+    QTest::addColumn<QString>("query"); // the service URL's own, appended to its path
+    QTest::addColumn<int>("items");
+    QTest::newRow("without a query") << "" << 4;
+    QTest::newRow("with a token in a query of its own") << "?token=abc" << 5;
+}
+
+void TestCli::aServiceUrlWithAndWithoutAQueryOfItsOwn()
+{
+    QFETCH(QString, query);
+    writeSettings(int(Setting::ServiceUrl), m_provider->url(UpdatePath) + query);
+    const Run run = runCommand({});
+    QCOMPARE(run.exitCode, int(cli::ExitAccepted));
+    QCOMPARE(updates(), 1);
+    const QUrlQuery received = m_provider->requests().constFirst().query;
+    QTEST(int(received.queryItems().size()), "items");
+    QCOMPARE(received.queryItemValue("username"), QStringLiteral("alice"));
+    QCOMPARE(received.queryItemValue("myip"), QStringLiteral("203.0.113.7"));
+    if (!query.isEmpty())
+        QCOMPARE(received.queryItemValue("token"), QStringLiteral("abc"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
