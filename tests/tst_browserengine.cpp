@@ -502,6 +502,11 @@ private slots:
                LoadError::DamagedAnswer);
         rawRow("a deflate body cut inside its data",
                withLength("Content-Encoding: deflate\r\n", deflatePage.left(20)), LoadError::DamagedAnswer);
+        // The size limit holds for the page as unpacked, not only as sent.
+        slowRow(
+            "a small deflate body unpacking over the size limit",
+            {.body = qCompress(QByteArray(5000, 'x')).mid(4), .headers = {{"Content-Encoding", "deflate"}}},
+            LoadError::TooLarge);
         row("a refused connection",
             "http://admin:s3cr%40t@127.0.0.1:CLOSED/update?hostname=h&password=s3cr@t", {},
             LoadError::ConnectionRefused, "http://127.0.0.1:CLOSED/update");
