@@ -1,11 +1,12 @@
 // The headless browser against fake servers on loopback.
 #include "sim/fakehttpserver.h"
+#include "support/cpuload.h"
+#include "support/testcertificate.h"
 #include "web/browserengine.h"
 
-#include <QFile>
+#include <QNetworkInterface>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSslKey>
 #include <QTcpServer>
 #include <QTest>
 #include <QUrl>
@@ -25,12 +26,6 @@ using Auth = FakeHttpServer::Auth;
 
 namespace {
 
-QByteArray tlsFile(const char* name)
-{
-    QFile file(QStringLiteral(PARLOWEN_TEST_DATA "/tls/") + QLatin1String(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The URL with "user:password@" before its host, the password encoded as the
 // window encodes it; unchanged for an empty user.
 QString withCredentials(const QString& url, const QString& user, const QString& password)
@@ -41,6 +36,33 @@ QString withCredentials(const QString& url, const QString& user, const QString& 
     return url.left(host) + user + ':' + QString::fromLatin1(QUrl::toPercentEncoding(password)) + '@' +
            url.mid(host);
 }
+
+// Ports 80 and 443 are served only where loopback is the only network, as in
+// the private network namespace ctest runs these rows in.
+bool onlyLoopbackHere()
+{
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    return std::all_of(interfaces.cbegin(), interfaces.cend(), [](const QNetworkInterface& i) {
+        return i.flags().testFlag(QNetworkInterface::IsLoopBack);
+    });
+}
+
+// A whole answer as raw bytes: a status line, the given header lines, the body.
+QByteArray rawAnswer(const QByteArray& headers, const QByteArray& body)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n" + headers + "\r\n" + body;
+}
+
+QByteArray withLength(const QByteArray& headers, const QByteArray& body)
+{
+    return rawAnswer(headers + "Content-Length: " + QByteArray::number(body.size()) + "\r\n", body);
+}
+
+// "<p>WAN IP is 192.0.2.7</p>" packed as gzip and as zlib ("deflate" in HTTP).
+const QByteArray gzipPage = QByteArray::fromHex(
+    "1f8b0800000000000203b329b00b77f453f00c50c82c5630b434d233d033d233b7d12fb00300c2599a061a000000");
+const QByteArray deflatePage =
+    QByteArray::fromHex("789cb329b00b77f453f00c50c82c5630b434d233d033d233b7d12fb003005bd2067e");
 
 } // namespace
 
@@ -90,6 +112,9 @@ private slots:
             QTest::newRow(name) << QString(first) << QString(second) << status << QString(text);
         };
         row("a page", "", "/page", 200, "WAN IP is 192.0.2.7");
+        row("a whole gzip page is unpacked", "", "/gzip", 200, "WAN IP is 192.0.2.7");
+        row("a whole deflate page is unpacked", "", "/deflate", 200, "WAN IP is 192.0.2.7");
+        row("a Content-Length sent twice with one value", "", "/length-twice", 200, "WAN IP is 192.0.2.7");
         // 403 is the first status Qt reports as a content error, not a transport one.
         row("a 403 shows the server's own page", "", "/forbidden", 403, "Router says: 403");
         row("a 500 shows the server's own page", "", "/broken", 500, "Router says: 500");
@@ -110,6 +135,10 @@ private slots:
         m_server->setRoute("/forbidden", {.status = 403, .body = "Router says: 403"});
         m_server->setRoute("/broken", {.status = 500, .body = "Router says: 500"});
         m_server->setRoute("/slow", {.body = "slow page", .delay = 300ms});
+        m_server->setRoute("/gzip", {.body = gzipPage, .headers = {{"Content-Encoding", "gzip"}}});
+        m_server->setRoute("/deflate", {.body = deflatePage, .headers = {{"Content-Encoding", "deflate"}}});
+        m_server->setRoute("/length-twice",
+                           {.raw = withLength("Content-Length: 19\r\n", "WAN IP is 192.0.2.7")});
         m_server->setRoute("/fast", {.body = "fast page"});
         const QByteArray limit(1000, 'x');
         m_server->setRoute("/limit", {.contentType = "text/plain", .body = limit});
@@ -164,14 +193,8 @@ private slots:
 
     void trustsOnlyKnownCertificatesAndStaysOnHttps()
     {
-        // Self-signed for 127.0.0.1 and localhost.
-        const QSslCertificate certificate(tlsFile("localhost-cert.pem"));
-        const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
-        QSslConfiguration tls = original;
-        tls.setLocalCertificate(certificate);
-        tls.setPrivateKey(QSslKey(tlsFile("localhost-key.pem"), QSsl::Ec));
         FakeHttpServer secure;
-        secure.useTls(tls);
+        secure.useTls(serverTls());
         QVERIFY(secure.listen());
         secure.setRoute("/ok", {.body = "secure page"});
         secure.setRoute("/down",
@@ -183,9 +206,7 @@ private slots:
         COMPARE_ERROR(document().loadError(), LoadError::TlsFailure);
         QVERIFY(secure.requests().isEmpty());
 
-        tls.addCaCertificate(certificate);
-        QSslConfiguration::setDefaultConfiguration(tls);
-        const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(original); });
+        const TrustedTestCertificate trusted;
         // Trusted, the certificate loads, so the refusal below is the redirect's.
         m_engine->Navigate(secure.url("/ok"));
         QTRY_COMPARE(done(), 2);
@@ -213,6 +234,10 @@ private slots:
         row("Digest: URL delimiters arrive decoded", Auth::Digest, "admin", "p@ss:w/rd#?%& +", true);
         row("Basic: a password that looks encoded stays as typed", Auth::Basic, "admin", "a%40b%zz", true);
         row("Digest: an empty password is still sent", Auth::Digest, "admin", "", true);
+        row("Basic: ASCII, Latin-1 and CJK arrive as UTF-8", Auth::Basic, "admin",
+            "p\u20ac\u5bc6\u00e9 \u00fc!", true);
+        row("Digest: ASCII, Latin-1 and CJK arrive as UTF-8", Auth::Digest, "admin",
+            "p\u20ac\u5bc6\u00e9 \u00fc!", true);
         row("Basic: a wrong password is tried once", Auth::Basic, "admin", "wrong", false);
         row("Digest: a wrong password is tried once", Auth::Digest, "admin", "wrong", false);
         row("no credentials in the address", Auth::Basic, "", "", false);
@@ -235,35 +260,110 @@ private slots:
         const QList<RecordedRequest> requests = m_server->requests();
         QCOMPARE(requests.size(), user.isEmpty() ? 1 : 2);
         QVERIFY2(requests[0].authorization().isEmpty(), "credentials go only where the server asks for them");
+        // The exact bytes: UTF-8, as browsers send them (RFC 7617).
         if (accepted && scheme == Auth::Basic)
-            QCOMPARE(requests[1].basicCredentials(), qMakePair(user, password));
+            QCOMPARE(QByteArray::fromBase64(requests[1].authorization().mid(6)),
+                     (user + ':' + password).toUtf8());
     }
 
-    void usesOnlyThePasswordOfTheCurrentNavigation()
+    void eachNavigationSendsOnlyItsOwnCredentials()
     {
         m_server->setRoute("/doc/syslog.htm", {.body = "WAN IP is 192.0.2.7"});
         m_server->requireAuth("/doc/syslog.htm", Auth::Basic, "admin", "secret");
-        const QString page = m_server->url("/doc/syslog.htm");
-
-        // Over a connection Qt keeps alive, the last password must not be sent again.
-        const QList<QPair<QString, int>> attempts{
-            {"secret", 200}, {"wrong", 401}, {"secret", 200}, {"", 401}};
-        for (const auto& [password, status] : attempts) {
-            const int before = done();
-            m_engine->Navigate(withCredentials(page, "admin", password));
-            QTRY_COMPARE(done(), before + 1);
-            QVERIFY2(document().httpStatus() == status, qPrintable("password \"" + password + '"'));
+        // What each round types, in turn; only admin / secret is accepted.
+        const QList<QPair<QString, QString>> typed{{"admin", "secret"}, {"admin", ""},
+                                                   {"admin", "secret"}, {"admin", "other"},
+                                                   {"admin", "secret"}, {"", ""}};
+        const int rounds = 300;
+        const auto urlOf = [&](int round) {
+            const auto& [user, password] = typed[round % typed.size()];
+            return withCredentials(m_server->url(QStringLiteral("/doc/syslog.htm?round=%1").arg(round)), user,
+                                   password);
+        };
+        // Back to back, as the window does: the next load starts from the
+        // handler of the last one, while its connection may still be open.
+        QList<int> statuses;
+        connect(m_engine.get(), &BrowserEngine::DocumentComplete, this, [&] {
+            statuses << document().httpStatus();
+            if (statuses.size() < rounds)
+                m_engine->Navigate(urlOf(int(statuses.size())));
+        });
+        {
+            const CpuLoad load;
+            m_engine->Navigate(urlOf(0));
+            QTRY_COMPARE_WITH_TIMEOUT(statuses.size(), rounds, 300'000);
         }
 
-        // The window navigates again from its DocumentComplete handler, while
-        // the last connection may still be open.
-        QMetaObject::Connection again = connect(m_engine.get(), &BrowserEngine::DocumentComplete, this, [&] {
-            disconnect(again);
-            m_engine->Navigate(withCredentials(page, "admin", "wrong"));
-        });
-        m_engine->Navigate(withCredentials(page, "admin", "secret"));
-        QTRY_COMPARE(done(), int(attempts.size()) + 2);
-        QCOMPARE(document().httpStatus(), 401);
+        QList<QList<RecordedRequest>> seen(rounds);
+        for (const RecordedRequest& request : m_server->requests())
+            seen[request.query.queryItemValue("round").toInt()] << request;
+        for (int round = 0; round < rounds; ++round) {
+            const auto& [user, password] = typed[round % typed.size()];
+            const QString context =
+                QStringLiteral("round %1, \"%2\" / \"%3\"").arg(round).arg(user, password);
+            QVERIFY2(statuses[round] == (password == "secret" ? 200 : 401), qPrintable(context));
+            const QList<RecordedRequest>& requests = seen[round];
+            // Asked once, answered at most once, and never before the challenge.
+            QVERIFY2(requests.size() == (user.isEmpty() ? 1 : 2), qPrintable(context));
+            QVERIFY2(requests[0].authorization().isEmpty(), qPrintable(context));
+            if (requests.size() > 1) {
+                QVERIFY2(requests[1].basicCredentials() == qMakePair(user, password), qPrintable(context));
+            }
+        }
+    }
+
+    void credentialsFollowOnlyAnUpgradeOnTheSameHost_data()
+    {
+        QTest::addColumn<QString>("from"); // where the typed address points
+        QTest::addColumn<QString>("to");   // where it redirects; the server there asks for credentials
+        QTest::addColumn<bool>("sent");
+        // PORT and TLSPORT are ports the OS chose for an http and an https server.
+        const auto row = [](const char* name, const char* from, const char* to, bool sent) {
+            QTest::newRow(name) << QString(from) << QString(to) << sent;
+        };
+        row("to another path on the same host", "http://127.0.0.1:PORT", "http://127.0.0.1:PORT", true);
+        row("within https on the same host", "https://127.0.0.1:TLSPORT", "https://127.0.0.1:TLSPORT", true);
+        row("not to https on another port", "http://127.0.0.1:PORT", "https://127.0.0.1:TLSPORT", false);
+        // Served on ports 80 and 443, in a private network only.
+        row("from http on 80 to https on 443 of the same host", "http://127.0.0.1", "https://127.0.0.1",
+            true);
+        row("not from http on 80 to https on 443 of another host name", "http://127.0.0.1",
+            "https://localhost", false);
+    }
+    void credentialsFollowOnlyAnUpgradeOnTheSameHost()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, sent);
+        const bool defaultPorts = !from.contains("PORT");
+        if (defaultPorts && !onlyLoopbackHere())
+            QSKIP("needs ports 80 and 443: runs in a private network as tst_browserengine_private_network");
+        const TrustedTestCertificate trusted;
+        FakeHttpServer plain;
+        FakeHttpServer secure;
+        secure.useTls(serverTls());
+        QVERIFY(plain.listen(defaultPorts ? 80 : 0));
+        QVERIFY(secure.listen(defaultPorts ? 443 : 0));
+        for (QString* url : {&from, &to}) {
+            url->replace("TLSPORT", QString::number(secure.port()))
+                .replace("PORT", QString::number(plain.port()));
+        }
+        FakeHttpServer& first = from.startsWith("https") ? secure : plain;
+        FakeHttpServer& second = to.startsWith("https") ? secure : plain;
+        first.setRoute("/start", {.status = 302, .headers = {{"Location", (to + "/login").toUtf8()}}});
+        second.setRoute("/login", {.body = "logged in"});
+        second.requireAuth("/login", Auth::Basic, "admin", "secret");
+
+        m_engine->Navigate(withCredentials(from + "/start", "admin", "secret"));
+        QTRY_COMPARE(done(), 1);
+        COMPARE_ERROR(document().loadError(), LoadError::None);
+        QCOMPARE(document().httpStatus(), sent ? 200 : 401);
+        QList<RecordedRequest> logins = second.requests();
+        logins.removeIf([](const RecordedRequest& r) { return r.path != "/login"; });
+        QCOMPARE(logins.size(), sent ? 2 : 1);
+        QVERIFY(logins[0].authorization().isEmpty());
+        if (sent)
+            QCOMPARE(logins[1].basicCredentials(), qMakePair(QString("admin"), QString("secret")));
     }
 
     void keepsCredentialsFromAnotherHostAfterRedirect()
@@ -308,6 +408,45 @@ private slots:
         slowRow("a chunked body growing over the size limit",
                 {.body = QByteArray(1001, 'x'), .chunked = true, .chunkSize = 100, .chunkInterval = 5ms},
                 LoadError::TooLarge);
+        // Broken answers: each would otherwise pass for a page without the WAN line.
+        const auto rawRow = [&](const char* name, const QByteArray& raw, LoadError error) {
+            slowRow(name, {.raw = raw}, error);
+        };
+        rawRow("a body shorter than its Content-Length",
+               rawAnswer("Content-Length: 500\r\n", "WAN IP is 192.0.2.7"), LoadError::CutOffAnswer);
+        rawRow("a chunked body that stops before its last chunk",
+               rawAnswer("Transfer-Encoding: chunked\r\n", "13\r\nWAN IP is 192.0.2.7\r\n"),
+               LoadError::CutOffAnswer);
+        rawRow("a chunk size that is not a number",
+               rawAnswer("Transfer-Encoding: chunked\r\n", "zz\r\nWAN IP is 192.0.2.7\r\n0\r\n\r\n"),
+               LoadError::DamagedAnswer);
+        rawRow("a chunk size larger than any body could be",
+               rawAnswer("Transfer-Encoding: chunked\r\n",
+                         "fffffffffffffffffff\r\nWAN IP is 192.0.2.7\r\n0\r\n\r\n"),
+               LoadError::DamagedAnswer);
+        rawRow("two different Content-Length headers",
+               rawAnswer("Content-Length: 5\r\nContent-Length: 19\r\n", "WAN IP is 192.0.2.7"),
+               LoadError::DamagedAnswer);
+        rawRow("a gzip body that is not gzip",
+               withLength("Content-Encoding: gzip\r\n", "WAN IP is 192.0.2.7 and no gzip at all"),
+               LoadError::DamagedAnswer);
+        rawRow("a gzip body cut inside its data", withLength("Content-Encoding: gzip\r\n", gzipPage.left(30)),
+               LoadError::DamagedAnswer);
+        rawRow("a gzip body without its closing checksum",
+               withLength("Content-Encoding: gzip\r\n", gzipPage.chopped(8)), LoadError::DamagedAnswer);
+        rawRow("a gzip body with a wrong checksum",
+               withLength("Content-Encoding: gzip\r\n", gzipPage.chopped(8) + QByteArray(8, '\1')),
+               LoadError::DamagedAnswer);
+        rawRow("a deflate body that is not deflate",
+               withLength("Content-Encoding: deflate\r\n", "WAN IP is 192.0.2.7, not packed"),
+               LoadError::DamagedAnswer);
+        rawRow("a deflate body cut inside its data",
+               withLength("Content-Encoding: deflate\r\n", deflatePage.left(20)), LoadError::DamagedAnswer);
+        // The size limit holds for the page as unpacked, not only as sent.
+        slowRow(
+            "a small deflate body unpacking over the size limit",
+            {.body = qCompress(QByteArray(5000, 'x')).mid(4), .headers = {{"Content-Encoding", "deflate"}}},
+            LoadError::TooLarge);
         row("a refused connection",
             "http://admin:s3cr%40t@127.0.0.1:CLOSED/update?hostname=h&password=s3cr@t", {},
             LoadError::ConnectionRefused, "http://127.0.0.1:CLOSED/update");
@@ -328,12 +467,18 @@ private slots:
                 .replace("CLOSED", QString::number(probe.serverPort()));
         probe.close();
         m_server->setRoute("/slow", response);
-        m_engine->setLimits({.timeout = 300ms, .maxBodyBytes = 1000});
+        // Only the rows about the time limit wait for it: on a busy machine a
+        // short limit would end the others before their own fault shows.
+        m_engine->setLimits({.timeout = error == LoadError::TimedOut ? 300ms : 30s, .maxBodyBytes = 1000});
 
         m_engine->Navigate(url);
         QTRY_COMPARE(done(), 1);
         QCOMPARE(reports(), reportsOf(url));
         QCOMPARE(document().url(), url);
+        // Qt 6.4 takes a chunk size it cannot read for 0, the end of the body,
+        // and tells no one; seeing it needs an HTTP/1.1 reader of our own.
+        QEXPECT_FAIL("a chunk size that is not a number", "Qt hides bad chunk sizes", Abort);
+        QEXPECT_FAIL("a chunk size larger than any body could be", "Qt hides bad chunk sizes", Abort);
         COMPARE_ERROR(document().loadError(), error);
         QCOMPARE(document().httpStatus(), 0);
         QStringList lines{"The page could not be loaded."};
