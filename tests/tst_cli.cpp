@@ -8,6 +8,7 @@
 #include "web/loaderror.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -103,8 +104,10 @@ void TestCli::cleanup()
 {
     const QStringList forms =
         leakedForms(m_routerPassword, "admin") + leakedForms(m_servicePassword, "alice");
-    for (const Run& run : std::as_const(m_runs)) {
-        const QString output = QString::fromUtf8(run.out + run.err);
+    QStringList outputs;
+    for (const Run& run : std::as_const(m_runs))
+        outputs << QString::fromUtf8(run.out + run.err);
+    for (const QString& output : std::as_const(outputs)) {
         for (const QString& form : forms)
             QVERIFY2(!output.contains(form), qPrintable("output shows " + form + ":\n" + output));
         // Nor a password cut short: no six characters of its start.
@@ -124,7 +127,8 @@ void TestCli::cleanup()
 
 Run TestCli::runCommand(QStringList arguments, const QDateTime& now)
 {
-    if (!arguments.contains("--settings") && !arguments.contains("--page-text"))
+    const bool pageText = !arguments.filter(QRegularExpression("^--page-text")).isEmpty();
+    if (!arguments.contains("--settings") && !pageText)
         arguments << "--settings" << settingsPath();
     arguments.prepend("parlowen-check");
     Run run;
@@ -269,6 +273,16 @@ void TestCli::runsThatLoadNothing_data()
     row("a state file without --if-changed", {"--state", "{dir}/s"}, -1, "", "only used with --if-changed");
     row("the settings file as the state file", {"--if-changed", "--state", "{dir}/Settings.ini"}, -1, "",
         "other than the settings");
+    const QStringList routerPageText{"--page-text", "--settings", "{dir}/Settings.ini"};
+    row("--page-text refuses the router address the check refuses", routerPageText, address,
+        "127.0.0.1:8080/dyn.asp?", "does not make a web address");
+    row("--page-text with no settings file", {"--page-text", "--settings", "{dir}/x.ini"}, -1, "",
+        "no settings file at");
+    row("--page-text SOURCE reads no settings",
+        {"--page-text", "{dir}/Settings.ini", "--settings", "{dir}/s"}, -1, "",
+        "leave out either SOURCE or --settings");
+    row("--page-text shows one SOURCE", {"--page-text", "{dir}/a", "{dir}/b"}, -1, "", "one SOURCE too many");
+    row("--page-text= with nothing after it", {"--page-text="}, -1, "", "empty SOURCE");
 }
 
 void TestCli::runsThatLoadNothing()
@@ -372,50 +386,76 @@ void TestCli::anAcceptanceThatCannotBeRememberedStillCounts()
 
 void TestCli::pageTextIsExactlyWhatTheCheckReads_data()
 {
-    QTest::addColumn<QString>("source"); // empty: a file holding "page"
-    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QStringList>("arguments"); // "{file}": a file holding "page"; "{settings}": the test's
+    QTest::addColumn<QByteArray>("page");       // in the file, or else the router's page when not empty
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("found");
-    const auto row = [](const char* name, const QString& source, const QByteArray& page, int exitCode,
+    const auto row = [](const char* name, const QStringList& arguments, const QByteArray& page, int exitCode,
                         const QByteArray& text, const QString& found) {
-        QTest::newRow(name) << source << page << exitCode << text << found;
+        QTest::newRow(name) << arguments << page << exitCode << text << found;
     };
-    row("a log in a text area keeps its lines, each ended by CR LF", {},
+    const QStringList file{"--page-text", "{file}"};
+    row("a log in a text area keeps its lines, each ended by CR LF", file,
         "<h1>Log</h1><textarea>\nWAN IP is 203.0.113.7\nntp ok\n</textarea>", 0,
         "Log\r\nWAN IP is 203.0.113.7\r\nntp ok\r\n", "WAN address \"203.0.113.7\"");
-    row("a Windows-1252 page comes out as UTF-8", {}, "<meta charset=windows-1252><p>Z\xfcrich&nbsp;\x80</p>",
-        0, "Z\xc3\xbcrich\xc2\xa0\xe2\x82\xac", "no \"WAN IP is \" line");
-    row("an empty file has no text at all", {}, {}, 0, {}, "no WAN address");
+    row("a Windows-1252 page comes out as UTF-8", file,
+        "<meta charset=windows-1252><p>Z\xfcrich&nbsp;\x80</p>", 0, "Z\xc3\xbcrich\xc2\xa0\xe2\x82\xac",
+        "no \"WAN IP is \" line");
+    row("an empty file has no text at all", file, {}, 0, {}, "no WAN address");
+    row("--page-text=FILE still names the file", {"--page-text={file}"},
+        "<textarea>WAN IP is 203.0.113.7\n</textarea>", 0, "WAN IP is 203.0.113.7\r\n",
+        "WAN address \"203.0.113.7\"");
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(RouterPassword));
+    const QByteArray routerText =
+        "System Log\r\nJan  1 00:00:05 pppd: WAN IP is 203.0.113.7\r\nJan  1 00:00:06 ntp: time set\r\n";
     row("the router's page, loaded with its password masked in the log",
-        "http://admin:" + encoded + "@127.0.0.1:80/doc/syslog.htm", {}, 0,
-        "System Log\r\nJan  1 00:00:05 pppd: WAN IP is 203.0.113.7\r\nJan  1 00:00:06 ntp: time set\r\n",
+        {"--page-text", "http://admin:" + encoded + "@127.0.0.1:80/doc/syslog.htm"}, {}, 0, routerText,
         "http://admin:***@127.0.0.1:80/doc/syslog.htm");
     // Only the last at sign before the path ends a password typed unencoded.
     row("an address that cannot be loaded, a password typed in it masked",
-        "http://admin:p@ss@127.0.0.1:9/a@b", {}, cli::ExitNoAddress, {},
+        {"--page-text", "http://admin:p@ss@127.0.0.1:9/a@b"}, {}, cli::ExitNoAddress, {},
         "loading http://admin:***@127.0.0.1:9/a@b");
+    const QString loading = "Page: loading http://admin:***@127.0.0.1:80/doc/syslog.htm";
+    row("without SOURCE, the router page the settings name", {"--page-text", "--settings", "{settings}"},
+        routerLogPage(), 0, routerText, loading);
+    row("without SOURCE, the settings named first", {"--settings", "{settings}", "--page-text"},
+        routerLogPage(), 0, routerText, "WAN address \"203.0.113.7\"");
+    row("a router page that echoes its password shows it masked", {"--page-text", "--settings", "{settings}"},
+        "<textarea>WAN IP is 203.0.113.7\npassword " + RouterPassword.toUtf8() + " or " + encoded.toLatin1() +
+            "\n</textarea>",
+        0, "WAN IP is 203.0.113.7\r\npassword *** or ***\r\n", loading);
+    row("a router that refuses the saved password", {"--page-text", "--settings", "{settings}"}, "401", 0, {},
+        "the router refused the password (HTTP 401)");
 }
 
 void TestCli::pageTextIsExactlyWhatTheCheckReads()
 {
-    QFETCH(QString, source);
+    QFETCH(QStringList, arguments);
     QFETCH(QByteArray, page);
+    QFETCH(QByteArray, text);
     QFETCH(QString, found);
-    const bool fromFile = source.isEmpty();
+    const bool fromFile = !arguments.filter("{file}").isEmpty();
+    const QString source = m_dir->filePath("syslog.htm");
     if (fromFile) {
-        source = m_dir->filePath("syslog.htm");
         QFile file(source);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(page), page.size());
+    } else if (page == "401") {
+        m_router->requireAuth(RouterLogPath, FakeHttpServer::Auth::Basic, "admin", "another");
+    } else if (!page.isEmpty()) {
+        m_router->setRoute(RouterLogPath, {.body = page});
     }
-    const Run run = runCommand({"--page-text", source});
+    arguments.replaceInStrings("{file}", source);
+    arguments.replaceInStrings("{settings}", settingsPath());
+    const Run run = runCommand(arguments);
     QTEST(run.exitCode, "exitCode");
-    QTEST(run.out, "text");
+    if (page != "401")
+        QCOMPARE(run.out, text);
     expectInErr(run, found);
     if (fromFile)
         QVERIFY(m_router->requests().isEmpty());
+    QCOMPARE(updates(), 0);
 }
 
 void TestCli::passwordsStaySecretInEveryOutcome_data()
