@@ -2,12 +2,17 @@
 // and provider (a loopback port of its own). Runs inside a private network
 // namespace, so nothing it sends can leave the machine.
 #include "cli/checkcommand.h"
+#include "cli/desktopnotice.h"
 #include "settings/settingkeys.h"
 #include "sim/fakehttpserver.h"
+#include "support/privatesessionbus.h"
 #include "support/secretforms.h"
 #include "web/loaderror.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -59,6 +64,8 @@ private slots:
     void anAcceptanceThatCannotBeRememberedStillCounts();
     void pageTextIsExactlyWhatTheCheckReads_data();
     void pageTextIsExactlyWhatTheCheckReads();
+    void theTimerTellsTheDesktopOncePerRunOfFailures_data();
+    void theTimerTellsTheDesktopOncePerRunOfFailures();
 
 private:
     Run runCommand(QStringList arguments, const QDateTime& now = Start);
@@ -77,6 +84,11 @@ private:
     QString m_servicePassword;
     QByteArray m_settingsBytes;
     QList<Run> m_runs;
+    // Where --notify would tell the desktop: by default no bus at all.
+    QString m_busAddress;
+    QString m_runtimeFolder;
+    std::unique_ptr<PrivateSessionBus> m_bus;
+    std::unique_ptr<FakeNotifications> m_notifications;
 };
 
 void TestCli::init()
@@ -94,6 +106,11 @@ void TestCli::init()
     QVERIFY(m_provider->listen());
     m_provider->setRoute(UpdatePath, {.contentType = "text/plain", .body = "good: updated successfully"});
     m_runs.clear();
+    m_busAddress.clear();
+    m_runtimeFolder = m_dir->filePath("run");
+    QVERIFY(QDir(m_dir->path()).mkdir("run"));
+    QVERIFY(QFile::setPermissions(m_dir->filePath("run"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     writeSettings();
 }
 
@@ -103,8 +120,14 @@ void TestCli::cleanup()
 {
     const QStringList forms =
         leakedForms(m_routerPassword, "admin") + leakedForms(m_servicePassword, "alice");
-    for (const Run& run : std::as_const(m_runs)) {
-        const QString output = QString::fromUtf8(run.out + run.err);
+    QStringList outputs;
+    for (const Run& run : std::as_const(m_runs))
+        outputs << QString::fromUtf8(run.out + run.err);
+    if (m_notifications) {
+        for (const ReceivedNotice& notice : m_notifications->received())
+            outputs << notice.appName + '\n' + notice.summary + '\n' + notice.body;
+    }
+    for (const QString& output : std::as_const(outputs)) {
         for (const QString& form : forms)
             QVERIFY2(!output.contains(form), qPrintable("output shows " + form + ":\n" + output));
         // Nor a password cut short: no six characters of its start.
@@ -117,6 +140,8 @@ void TestCli::cleanup()
     QFile settings(settingsPath());
     if (settings.open(QIODevice::ReadOnly))
         QCOMPARE(settings.readAll(), m_settingsBytes);
+    m_notifications.reset();
+    m_bus.reset();
     m_provider.reset();
     m_router.reset();
     m_dir.reset();
@@ -124,13 +149,15 @@ void TestCli::cleanup()
 
 Run TestCli::runCommand(QStringList arguments, const QDateTime& now)
 {
-    if (!arguments.contains("--settings") && !arguments.contains("--page-text"))
+    const bool pageText = !arguments.filter(QRegularExpression("^--page-text")).isEmpty();
+    if (!arguments.contains("--settings") && !pageText)
         arguments << "--settings" << settingsPath();
     arguments.prepend("parlowen-check");
     Run run;
     QTextStream out(&run.out);
     QTextStream err(&run.err);
-    run.exitCode = cli::run(arguments, out, err, {[now] { return now; }, {}});
+    // Never the bus or the runtime folder of whoever runs the tests.
+    run.exitCode = cli::run(arguments, out, err, {[now] { return now; }, {}, m_busAddress, m_runtimeFolder});
     m_runs << run;
     return run;
 }
@@ -269,6 +296,18 @@ void TestCli::runsThatLoadNothing_data()
     row("a state file without --if-changed", {"--state", "{dir}/s"}, -1, "", "only used with --if-changed");
     row("the settings file as the state file", {"--if-changed", "--state", "{dir}/Settings.ini"}, -1, "",
         "other than the settings");
+    const QStringList routerPageText{"--page-text", "--settings", "{dir}/Settings.ini"};
+    row("--page-text refuses the router address the check refuses", routerPageText, address,
+        "127.0.0.1:8080/dyn.asp?", "does not make a web address");
+    row("--page-text with no settings file", {"--page-text", "--settings", "{dir}/x.ini"}, -1, "",
+        "no settings file at");
+    row("--page-text SOURCE reads no settings",
+        {"--page-text", "{dir}/Settings.ini", "--settings", "{dir}/s"}, -1, "",
+        "leave out either SOURCE or --settings");
+    row("--page-text shows one SOURCE", {"--page-text", "{dir}/a", "{dir}/b"}, -1, "", "one SOURCE too many");
+    row("--page-text= with nothing after it", {"--page-text="}, -1, "", "empty SOURCE");
+    row("--page-text runs no check to tell the desktop of", {"--page-text", "--notify"}, -1, "",
+        "no other option than --settings");
 }
 
 void TestCli::runsThatLoadNothing()
@@ -372,50 +411,76 @@ void TestCli::anAcceptanceThatCannotBeRememberedStillCounts()
 
 void TestCli::pageTextIsExactlyWhatTheCheckReads_data()
 {
-    QTest::addColumn<QString>("source"); // empty: a file holding "page"
-    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QStringList>("arguments"); // "{file}": a file holding "page"; "{settings}": the test's
+    QTest::addColumn<QByteArray>("page");       // in the file, or else the router's page when not empty
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("found");
-    const auto row = [](const char* name, const QString& source, const QByteArray& page, int exitCode,
+    const auto row = [](const char* name, const QStringList& arguments, const QByteArray& page, int exitCode,
                         const QByteArray& text, const QString& found) {
-        QTest::newRow(name) << source << page << exitCode << text << found;
+        QTest::newRow(name) << arguments << page << exitCode << text << found;
     };
-    row("a log in a text area keeps its lines, each ended by CR LF", {},
+    const QStringList file{"--page-text", "{file}"};
+    row("a log in a text area keeps its lines, each ended by CR LF", file,
         "<h1>Log</h1><textarea>\nWAN IP is 203.0.113.7\nntp ok\n</textarea>", 0,
         "Log\r\nWAN IP is 203.0.113.7\r\nntp ok\r\n", "WAN address \"203.0.113.7\"");
-    row("a Windows-1252 page comes out as UTF-8", {}, "<meta charset=windows-1252><p>Z\xfcrich&nbsp;\x80</p>",
-        0, "Z\xc3\xbcrich\xc2\xa0\xe2\x82\xac", "no \"WAN IP is \" line");
-    row("an empty file has no text at all", {}, {}, 0, {}, "no WAN address");
+    row("a Windows-1252 page comes out as UTF-8", file,
+        "<meta charset=windows-1252><p>Z\xfcrich&nbsp;\x80</p>", 0, "Z\xc3\xbcrich\xc2\xa0\xe2\x82\xac",
+        "no \"WAN IP is \" line");
+    row("an empty file has no text at all", file, {}, 0, {}, "no WAN address");
+    row("--page-text=FILE still names the file", {"--page-text={file}"},
+        "<textarea>WAN IP is 203.0.113.7\n</textarea>", 0, "WAN IP is 203.0.113.7\r\n",
+        "WAN address \"203.0.113.7\"");
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(RouterPassword));
+    const QByteArray routerText =
+        "System Log\r\nJan  1 00:00:05 pppd: WAN IP is 203.0.113.7\r\nJan  1 00:00:06 ntp: time set\r\n";
     row("the router's page, loaded with its password masked in the log",
-        "http://admin:" + encoded + "@127.0.0.1:80/doc/syslog.htm", {}, 0,
-        "System Log\r\nJan  1 00:00:05 pppd: WAN IP is 203.0.113.7\r\nJan  1 00:00:06 ntp: time set\r\n",
+        {"--page-text", "http://admin:" + encoded + "@127.0.0.1:80/doc/syslog.htm"}, {}, 0, routerText,
         "http://admin:***@127.0.0.1:80/doc/syslog.htm");
     // Only the last at sign before the path ends a password typed unencoded.
     row("an address that cannot be loaded, a password typed in it masked",
-        "http://admin:p@ss@127.0.0.1:9/a@b", {}, cli::ExitNoAddress, {},
+        {"--page-text", "http://admin:p@ss@127.0.0.1:9/a@b"}, {}, cli::ExitNoAddress, {},
         "loading http://admin:***@127.0.0.1:9/a@b");
+    const QString loading = "Page: loading http://admin:***@127.0.0.1:80/doc/syslog.htm";
+    row("without SOURCE, the router page the settings name", {"--page-text", "--settings", "{settings}"},
+        routerLogPage(), 0, routerText, loading);
+    row("without SOURCE, the settings named first", {"--settings", "{settings}", "--page-text"},
+        routerLogPage(), 0, routerText, "WAN address \"203.0.113.7\"");
+    row("a router page that echoes its password shows it masked", {"--page-text", "--settings", "{settings}"},
+        "<textarea>WAN IP is 203.0.113.7\npassword " + RouterPassword.toUtf8() + " or " + encoded.toLatin1() +
+            "\n</textarea>",
+        0, "WAN IP is 203.0.113.7\r\npassword *** or ***\r\n", loading);
+    row("a router that refuses the saved password", {"--page-text", "--settings", "{settings}"}, "401", 0, {},
+        "the router refused the password (HTTP 401)");
 }
 
 void TestCli::pageTextIsExactlyWhatTheCheckReads()
 {
-    QFETCH(QString, source);
+    QFETCH(QStringList, arguments);
     QFETCH(QByteArray, page);
+    QFETCH(QByteArray, text);
     QFETCH(QString, found);
-    const bool fromFile = source.isEmpty();
+    const bool fromFile = !arguments.filter("{file}").isEmpty();
+    const QString source = m_dir->filePath("syslog.htm");
     if (fromFile) {
-        source = m_dir->filePath("syslog.htm");
         QFile file(source);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(page), page.size());
+    } else if (page == "401") {
+        m_router->requireAuth(RouterLogPath, FakeHttpServer::Auth::Basic, "admin", "another");
+    } else if (!page.isEmpty()) {
+        m_router->setRoute(RouterLogPath, {.body = page});
     }
-    const Run run = runCommand({"--page-text", source});
+    arguments.replaceInStrings("{file}", source);
+    arguments.replaceInStrings("{settings}", settingsPath());
+    const Run run = runCommand(arguments);
     QTEST(run.exitCode, "exitCode");
-    QTEST(run.out, "text");
+    if (page != "401")
+        QCOMPARE(run.out, text);
     expectInErr(run, found);
     if (fromFile)
         QVERIFY(m_router->requests().isEmpty());
+    QCOMPARE(updates(), 0);
 }
 
 void TestCli::passwordsStaySecretInEveryOutcome_data()
@@ -499,6 +564,114 @@ void TestCli::aServiceUrlWithAndWithoutAQueryOfItsOwn()
     QCOMPARE(received.queryItemValue("myip"), QStringLiteral("203.0.113.7"));
     if (!query.isEmpty())
         QCOMPARE(received.queryItemValue("token"), QStringLiteral("abc"));
+}
+
+void TestCli::theTimerTellsTheDesktopOncePerRunOfFailures_data()
+{
+    // Each run is one of: accepted, no page (exit 2), refused (1), bad settings
+    // (3), password in settings (3, a router address that holds the password).
+    QTest::addColumn<QStringList>("runs");
+    // service, silent service, no service, none, nowhere; or "service, " and
+    // how the runtime folder differs: "shared" (others may write), "none"
+    QTest::addColumn<QString>("bus");
+    QTest::addColumn<bool>("notify");
+    QTest::addColumn<QList<int>>("notices"); // received so far, after each run
+    QTest::addColumn<QString>("reason");     // in the last notice's body
+    const auto row = [](const char* name, const QStringList& runs, const QString& bus, bool notify,
+                        const QList<int>& notices, const QString& reason = {}) {
+        QTest::newRow(name) << runs << bus << notify << notices << reason;
+    };
+    row("the first failure tells the desktop why", {"no page"}, "service", true, {1},
+        "No WAN IP was found: the router has no system log page (HTTP 404)");
+    row("later failures of the same run stay quiet", {"no page", "refused", "no page"}, "service", true,
+        {1, 1, 1});
+    row("a success ends the run, so the next failure is told", {"no page", "accepted", "refused"}, "service",
+        true, {1, 1, 2}, "The provider refused the update: badauth");
+    row("a success alone tells nothing", {"accepted", "accepted"}, "service", true, {0, 0});
+    row("settings that became unusable are a failure too", {"bad settings", "bad settings"}, "service", true,
+        {1, 1}, "The settings cannot be used: in ");
+    row("a password in the reason is masked", {"password in settings"}, "service", true, {1},
+        "the router address \"admin:***@127.0.0.1\"");
+    row("without --notify the desktop hears nothing", {"no page", "refused"}, "service", false, {0, 0});
+    row("a bus without a notification service", {"no page", "no page"}, "no service", false, {0, 0});
+    row("a bus without a notification service, with --notify", {"no page", "no page"}, "no service", true,
+        {0, 0});
+    row("no session bus at all", {"refused", "accepted", "refused"}, "none", true, {0, 0, 0});
+    row("a bus address that leads nowhere", {"refused"}, "nowhere", true, {0});
+    // The notice may be on screen, so it counts as told.
+    row("a service that never answers", {"no page", "no page"}, "silent service", true, {1, 1});
+    // Without a memory of its own it would tell of every failure.
+    row("a runtime folder that others may write to is not trusted", {"no page", "no page"}, "service, shared",
+        true, {0, 0});
+    row("no runtime folder", {"no page"}, "service, none", true, {0});
+}
+
+void TestCli::theTimerTellsTheDesktopOncePerRunOfFailures()
+{
+    QFETCH(QStringList, runs);
+    QFETCH(QString, bus);
+    QFETCH(bool, notify);
+    QFETCH(QList<int>, notices);
+    QFETCH(QString, reason);
+    if (bus == "service, shared") {
+        QVERIFY(QFile::setPermissions(m_runtimeFolder, QFile::ReadOwner | QFile::WriteOwner |
+                                                           QFile::ExeOwner | QFile::WriteOther |
+                                                           QFile::ExeOther));
+    } else if (bus == "service, none") {
+        m_runtimeFolder.clear();
+    }
+    bus = bus.section(',', 0, 0);
+    if (bus == "nowhere") {
+        m_busAddress = "unix:path=" + m_dir->filePath("no-bus");
+    } else if (bus != "none") {
+        m_bus = std::make_unique<PrivateSessionBus>();
+        QVERIFY2(!m_bus->address().isEmpty(), "dbus-daemon did not start: install the package dbus-daemon");
+        m_busAddress = m_bus->address();
+        if (bus != "no service") {
+            m_notifications = std::make_unique<FakeNotifications>(
+                m_busAddress,
+                bus == "silent service" ? FakeNotifications::Answer::Never : FakeNotifications::Answer::Id);
+            QVERIFY(m_notifications->isRegistered());
+        }
+    }
+    const QMap<QString, int> exitCodes{
+        {"accepted", 0}, {"no page", 2}, {"refused", 1}, {"bad settings", 3}, {"password in settings", 3}};
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        const QString& kind = runs[i];
+        QVERIFY2(exitCodes.contains(kind), qPrintable(kind));
+        m_router->setRoute(RouterLogPath, kind == "no page" ? sim::FakeResponse{.status = 404}
+                                                            : sim::FakeResponse{.body = routerLogPage()});
+        m_provider->setRoute(UpdatePath, {.body = kind == "refused" ? "badauth" : "good 203.0.113.7"});
+        if (kind == "bad settings")
+            writeSettings(int(Setting::Host), "");
+        else if (kind == "password in settings")
+            writeSettings(int(Setting::RouterAddress), "admin:" + m_routerPassword + "@127.0.0.1");
+        else
+            writeSettings();
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const Run told = runCommand(notify ? QStringList{"--notify"} : QStringList{});
+        // However the desktop fares, it bounds the wait; the check itself is quick.
+        QVERIFY2(elapsed.elapsed() < (cli::NoticeTimeout + std::chrono::seconds(4)).count(),
+                 qPrintable(QString::number(elapsed.elapsed())));
+        const Run plain = runCommand({});
+        QCOMPARE(told.exitCode, exitCodes[kind]);
+        QCOMPARE(told.exitCode, plain.exitCode);
+        QCOMPARE(told.out, plain.out);
+        QCOMPARE(told.err, plain.err);
+        const int received = m_notifications ? int(m_notifications->received().size()) : 0;
+        QCOMPARE(received, notices[i]);
+    }
+    if (reason.isEmpty())
+        return;
+    const ReceivedNotice& notice = m_notifications->received().constLast();
+    QCOMPARE(notice.appName, QStringLiteral("Parlowen"));
+    QCOMPARE(notice.icon, QStringLiteral("parlowen"));
+    QCOMPARE(notice.summary, QStringLiteral("Parlowen could not update your host name"));
+    QVERIFY2(notice.body.contains(reason), qPrintable(notice.body));
+    QVERIFY2(notice.body.endsWith("Run parlowen-check in a terminal for details."), qPrintable(notice.body));
+    QCOMPARE(notice.hints.value("urgency").toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestCli)
