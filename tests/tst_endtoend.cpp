@@ -10,6 +10,7 @@
 #include "sim/routersim.h"
 #include "support/checkcases.h"
 #include "support/messageboxwatcher.h"
+#include "support/secretforms.h"
 #include "web/loaderror.h"
 
 #include <QBuffer>
@@ -58,6 +59,8 @@ private slots:
     void aBurstOfPressesShowsOneBoxForTheLastCheck();
     void theWindowAndTheCommandReachOneVerdictInTheSameWords_data();
     void theWindowAndTheCommandReachOneVerdictInTheSameWords();
+    void echoedPasswordsShowInNoBoxAndNoJournalLine_data();
+    void echoedPasswordsShowInNoBoxAndNoJournalLine();
     void aStartWithFieldsThatCannotMakeACheckShowsTheWindowFirst();
     void aBlankServiceUrlSendsNothingAndSaysSoOnce();
     void theEmptyPageThatEndsACheckIsNeverJudged();
@@ -323,6 +326,48 @@ void TestEndToEnd::theWindowAndTheCommandReachOneVerdictInTheSameWords()
                  qPrintable(printed));
     } else {
         QCOMPARE(updates(), 0);
+    }
+}
+
+void TestEndToEnd::echoedPasswordsShowInNoBoxAndNoJournalLine_data()
+{
+    test::addEchoedPasswordRows();
+}
+
+// The router reports an echo of both passwords as its WAN address, which
+// the window's box and the command's lines quote in their warning, and the
+// provider accepts with the same echo after its "good".
+void TestEndToEnd::echoedPasswordsShowInNoBoxAndNoJournalLine()
+{
+    QFETCH(QString, routerPassword);
+    QFETCH(QString, servicePassword);
+    field("txtRouterPass")->setText(routerPassword);
+    field("txtServicePass")->setText(servicePassword);
+    m_router->requireAuth(RouterLogPath, FakeHttpServer::Auth::Basic, "admin", routerPassword);
+    const QString echo = test::echoOf(routerPassword, "admin") + ' ' + test::echoOf(servicePassword, "alice");
+    m_router->setRoute(RouterLogPath, {.body = routerLogPage("WAN IP is " + echo.toHtmlEscaped().toUtf8())});
+    m_provider->setRoute(UpdatePath, {.contentType = "text/plain", .body = "good " + echo.toUtf8()});
+    saveTheFields();
+
+    test::MessageBoxWatcher watcher;
+    pressGo();
+    waitForTheEnd(watcher);
+    const test::ShownMessage& message = watcher.messages().constFirst();
+    QVERIFY2(message.detail.contains("is not an IP address"), qPrintable(message.detail));
+
+    QBuffer journal;
+    QVERIFY(journal.open(QIODevice::WriteOnly));
+    cli::JournalLines lines(journal);
+    QTextStream out(&lines), err(&lines);
+    QCOMPARE(cli::run({"parlowen-check", "--settings", m_dir->filePath("Settings.ini")}, out, err),
+             int(cli::ExitAccepted));
+    const QString printed = QString::fromUtf8(journal.data());
+    for (const char* ours : {"<6>Router page: loading http://admin:***@127.0.0.1:80/doc/syslog.htm\n",
+                             "<6>Router page: loaded (HTTP 200)\n", "<6>Answer: HTTP 200: \"good "})
+        QVERIFY2(printed.contains(ours), qPrintable(printed));
+    for (const QString& shown : {message.text + '\n' + message.detail, printed}) {
+        const QString leak = test::leakIn(shown, routerPassword, servicePassword);
+        QVERIFY2(leak.isEmpty(), qPrintable("shows " + leak + ":\n" + shown));
     }
 }
 

@@ -1,6 +1,6 @@
 // The masking of passwords in what parlowen-check prints: which secrets are
 // masked where, in which of their forms.
-#include "cli/redaction.h"
+#include "check/redaction.h"
 
 #include <QTest>
 
@@ -29,6 +29,10 @@ void TestRedaction::secretsAreMaskedByTheirLengthAndEdges_data()
     row("a short secret of digits inside a number is left", "42", "HTTP 1423", "HTTP 1423");
     row("a long secret ending in punctuation, before a digit", "Pa55-word!", "badauth Pa55-word!2",
         "badauth ***2");
+    row("a short secret in another letter case", "ab", "user AB.", "user ***.");
+    row("a short secret in echoed user-info", "1", "http://admin:1@host/", "http://admin:***@host/");
+    row("a digit of an address is left", "1", "from 127.0.0.1:80", "from 127.0.0.1:80");
+    row("digits of a time and a date are left", "00", "2024-00-01 00:00:05", "2024-00-01 00:00:05");
     row("a long secret inside a word", "Pa55", "xPa55y", "x***y");
     row("a long secret's HTML escape", "a<b>&c", "echo a&lt;b&gt;&amp;c.", "echo ***.");
     row("a long secret with two spaces, collapsed by the page", "two  spaces", "echo two spaces.",
@@ -40,7 +44,7 @@ void TestRedaction::secretsAreMaskedByTheirLengthAndEdges()
 {
     QFETCH(QString, secret);
     QFETCH(QString, line);
-    cli::Redactor redactor;
+    Redactor redactor;
     redactor.addSecret(secret, QStringLiteral("admin"));
     QTEST(redactor(line), "shown");
 }

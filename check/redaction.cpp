@@ -1,0 +1,185 @@
+// Keeps passwords out of what the programs show.
+#include "check/redaction.h"
+
+#include "check/secretforms.h"
+
+#include <QUrl>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+
+namespace parlowen {
+
+namespace {
+
+const QString Mask = QStringLiteral("***");
+
+// A secret this long is masked even inside a word: a match by chance is
+// rare, and a password cut short or glued to other text still leaks.
+constexpr qsizetype MinimumLengthMaskedAnywhere = 4;
+
+// Query parameter names whose values are secrets. The update address has
+// "password"; providers' own URLs often carry a token or key.
+bool isSecretParameter(QStringView name)
+{
+    static const std::array<QStringView, 10> names{u"password", u"pass", u"passwd", u"pwd",     u"token",
+                                                   u"secret",   u"key",  u"apikey", u"api_key", u"auth"};
+    return std::any_of(names.begin(), names.end(),
+                       [name](QStringView secret) { return name.compare(secret, Qt::CaseInsensitive) == 0; });
+}
+
+// Masks the password in "scheme://user:password@host...".
+QString withMaskedUserInfo(const QString& url)
+{
+    const qsizetype schemeEnd = url.indexOf(QLatin1String("://"));
+    if (schemeEnd < 0)
+        return url;
+    const qsizetype authority = schemeEnd + 3;
+    qsizetype authorityEnd = url.size();
+    for (QChar stop : {u'/', u'?', u'#'}) {
+        const qsizetype at = url.indexOf(stop, authority);
+        if (at >= 0)
+            authorityEnd = std::min(authorityEnd, at);
+    }
+    // The last "@" ends the user-info: a host cannot hold one.
+    const qsizetype at = url.lastIndexOf(u'@', authorityEnd - 1);
+    if (at < authority)
+        return url;
+    const qsizetype colon = url.indexOf(u':', authority);
+    if (colon < 0 || colon > at || colon + 1 == at)
+        return url;
+    return url.left(colon + 1) + Mask + url.mid(at);
+}
+
+// Whether the character at "at" continues a word or a number through the
+// edge character: a letter or digit does; so does a "." or "," with a
+// letter or digit beyond it ("127.0.0.1", "example.net"), and a ":" or "-"
+// between digits ("00:00:05", "2024-03-01").
+bool continues(const QString& text, qsizetype at, qsizetype beyond, QChar edge)
+{
+    if (at < 0 || at >= text.size() || !edge.isLetterOrNumber())
+        return false;
+    const QChar next = text[at];
+    if (next.isLetterOrNumber())
+        return true;
+    if (beyond < 0 || beyond >= text.size())
+        return false;
+    const QChar far = text[beyond];
+    if (next == u'.' || next == u',')
+        return far.isLetterOrNumber();
+    return (next == u':' || next == u'-') && edge.isDigit() && far.isDigit();
+}
+
+// Where a secret's edge is a letter or digit, the text beside it must not
+// continue it; where its edge is punctuation or a space, that edge is a
+// boundary of its own ("Pa5!" stands alone in "Pa5!2").
+bool standsAlone(const QString& text, qsizetype from, qsizetype length)
+{
+    const qsizetype end = from + length;
+    return !continues(text, from - 1, from - 2, text[from]) && !continues(text, end, end + 1, text[end - 1]);
+}
+
+// maskedUrl(), with each other query value passed through other.
+QString maskedUrlWith(const QString& url, const std::function<QString(const QString&)>& other)
+{
+    QString masked = withMaskedUserInfo(url);
+    // Every "name=value" after the first "?", up to a "#". A service URL
+    // with a query of its own makes the update address hold a second "?",
+    // so that separates parameters too.
+    const qsizetype query = masked.indexOf(u'?');
+    if (query < 0)
+        return masked;
+    qsizetype end = masked.indexOf(u'#', query);
+    if (end < 0)
+        end = masked.size();
+    qsizetype start = query + 1;
+    while (start < end) {
+        qsizetype next = start;
+        while (next < end && masked[next] != u'&' && masked[next] != u'?')
+            ++next;
+        const qsizetype eq = masked.indexOf(u'=', start);
+        if (eq >= 0 && eq + 1 < next) {
+            const qsizetype valueLength = next - eq - 1;
+            const QString shown = isSecretParameter(QStringView(masked).sliced(start, eq - start))
+                                      ? Mask
+                                      : other(masked.sliced(eq + 1, valueLength));
+            masked.replace(eq + 1, valueLength, shown);
+            next += shown.size() - valueLength;
+            end += shown.size() - valueLength;
+        }
+        start = next + 1;
+    }
+    return masked;
+}
+
+} // namespace
+
+QString maskedUrl(const QString& url)
+{
+    return maskedUrlWith(url, [](const QString& value) { return value; });
+}
+
+QString Redactor::url(const QString& url) const
+{
+    return maskedUrlWith(url, [this](const QString& value) {
+        // A value is percent-encoded into the URL, and so are the escapes of
+        // an echo in it: it is searched as it was before it went in.
+        const QString decoded = QUrl::fromPercentEncoding(value.toUtf8());
+        const QString masked = (*this)(decoded);
+        return masked == decoded ? value : QString::fromLatin1(QUrl::toPercentEncoding(masked, "*"));
+    });
+}
+
+void Redactor::addSecret(const QString& secret, const QString& user)
+{
+    if (secret.isEmpty())
+        return;
+    const bool anywhere = secret.size() >= MinimumLengthMaskedAnywhere;
+    const SecretForms forms = secretForms(secret, user);
+    for (const QString& form : forms.ofSecret)
+        add(form, anywhere, Qt::CaseInsensitive);
+    for (const QString& form : forms.ofCredentials)
+        add(form, true, Qt::CaseSensitive);
+    std::stable_sort(m_forms.begin(), m_forms.end(), [](const Form& a, const Form& b) {
+        return a.matcher.pattern().size() > b.matcher.pattern().size();
+    });
+}
+
+void Redactor::add(const QString& text, bool anywhere, Qt::CaseSensitivity cs)
+{
+    const bool known = std::any_of(m_forms.begin(), m_forms.end(), [&](const Form& form) {
+        return form.anywhere == anywhere && form.matcher.caseSensitivity() == cs &&
+               form.matcher.pattern().compare(text, cs) == 0;
+    });
+    if (!known)
+        m_forms.append({QStringMatcher(text, cs), anywhere});
+}
+
+QString Redactor::operator()(QString text) const
+{
+    for (const Form& form : m_forms) {
+        const qsizetype length = form.matcher.pattern().size();
+        // Copied in one pass: replacing in place would move the rest of a
+        // large page once for every match.
+        QString masked;
+        qsizetype copied = 0;
+        for (qsizetype from = form.matcher.indexIn(text, 0); from >= 0;
+             from = form.matcher.indexIn(text, from)) {
+            if (!form.anywhere && !standsAlone(text, from, length)) {
+                ++from;
+                continue;
+            }
+            if (masked.isNull())
+                masked.reserve(text.size());
+            masked.append(QStringView(text).sliced(copied, from - copied)).append(Mask);
+            from += length;
+            copied = from;
+        }
+        if (!masked.isNull())
+            text = masked.append(QStringView(text).sliced(copied));
+    }
+    return text;
+}
+
+} // namespace parlowen
