@@ -18,8 +18,10 @@ void TestRedaction::secretsAreMaskedByTheirLengthAndEdges_data()
     QTest::addColumn<QString>("secret");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("shown");
-    const auto row = [](const char* name, const QString& secret, const QString& line, const QString& shown) {
-        QTest::newRow(name) << secret << line << shown;
+    QTest::addColumn<bool>("isUrl"); // shown as a URL this program loads
+    const auto row = [](const char* name, const QString& secret, const QString& line, const QString& shown,
+                        bool isUrl = false) {
+        QTest::newRow(name) << secret << line << shown << isUrl;
     };
     row("the result line keeps its letters", "r", "The IP has been received", "The IP has been received");
     row("an echoed query value", "r", "badauth password=r&user=x", "badauth password=***&user=x");
@@ -38,6 +40,12 @@ void TestRedaction::secretsAreMaskedByTheirLengthAndEdges_data()
     row("a long secret with two spaces, collapsed by the page", "two  spaces", "echo two spaces.",
         "echo ***.");
     row("a long secret with a tab, as typed", "tab\tinside", "echo tab\tinside.", "echo ***.");
+    row("a short secret that names a part of a path is left", "doc", "http://admin:doc@192.0.2.1:80/doc/x.htm",
+        "http://admin:***@192.0.2.1:80/doc/x.htm", true);
+    row("a token in a path", "Tok3nXyz", "https://sync.afraid.org/u/Tok3nXyz/?address=192.0.2.7",
+        "https://sync.afraid.org/u/***/?address=192.0.2.7", true);
+    row("a token as a bare query item", "dGVzdA==", "https://h.example/u.php?dGVzdA%3D%3D&address=192.0.2.7",
+        "https://h.example/u.php?***&address=192.0.2.7", true);
 }
 
 void TestRedaction::secretsAreMaskedByTheirLengthAndEdges()
@@ -45,8 +53,9 @@ void TestRedaction::secretsAreMaskedByTheirLengthAndEdges()
     QFETCH(QString, secret);
     QFETCH(QString, line);
     Redactor redactor;
+    QFETCH(bool, isUrl);
     redactor.addSecret(secret, QStringLiteral("admin"));
-    QTEST(redactor(line), "shown");
+    QTEST(isUrl ? redactor.url(line) : redactor(line), "shown");
 }
 
 QTEST_GUILESS_MAIN(TestRedaction)
