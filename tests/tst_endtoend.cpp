@@ -4,6 +4,7 @@
 // can leave the machine.
 #include "app/form1.h"
 #include "app/webbrowser.h"
+#include "check/excerpt.h"
 #include "check/upnpanswer.h"
 #include "cli/checkcommand.h"
 #include "cli/journalstream.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -317,11 +319,13 @@ void TestEndToEnd::theWindowAndTheCommandReachOneVerdictInTheSameWords()
     QCOMPARE(sentByTheWindow, check.verdict == test::Verdict::NoAddress || !m_provider ? 0 : 1);
     // An address the gateway gave came by UPnP, and the box says so; where
     // the log had one, or the router refused, UPnP was not even searched for.
+    // What the gateway gave that is no address is named as the gateway's.
     const bool fromUpnp =
         check.gateway == test::Gateway::Address && sentByTheWindow == 1 &&
         m_provider->requests().constFirst().query.queryItemValue("myip") == check.gatewayAddress;
-    QCOMPARE(message.detail.contains(upnpSourceNote()), fromUpnp);
-    if (check.gateway == test::Gateway::Address && !fromUpnp)
+    QCOMPARE(message.detail.contains(upnpSourceNote(AddressSource::Upnp)), fromUpnp);
+    const bool upnpAnswered = check.gateway == test::Gateway::Address && shown.contains("UPnP");
+    if (check.gateway == test::Gateway::Address && !upnpAnswered)
         QCOMPARE(gateway->searchCount(), 0);
 
     // The command, as the timer runs it: the same verdict in the same words,
@@ -337,8 +341,12 @@ void TestEndToEnd::theWindowAndTheCommandReachOneVerdictInTheSameWords()
         cli::run({"parlowen-check", "--if-changed", "--settings", m_dir->filePath("Settings.ini")}, out, err,
                  environment);
     const QString printed = QString::fromUtf8(journal.data());
-    QCOMPARE(printed.contains("\n<6>UPnP: WAN address \"" + check.gatewayAddress + '"'), fromUpnp);
-    if (check.gateway == test::Gateway::Address && !fromUpnp)
+    // The window's check remembered the gateway that answered: it is asked
+    // directly now, without a search.
+    static const QRegularExpression remembered(
+        "\n<6>UPnP: WAN address \"[^\n]*\", from the gateway of last time\n");
+    QCOMPARE(printed.contains(remembered), upnpAnswered);
+    if (check.gateway == test::Gateway::Address && !upnpAnswered)
         QCOMPARE(gateway->searchCount(), 0);
     const qsizetype reasonAt = printed.indexOf(check.reason);
     QVERIFY2(reasonAt >= 0, qPrintable(printed));
@@ -377,27 +385,36 @@ void TestEndToEnd::echoedPasswordsShowInNoBoxAndNoJournalLine()
     field("txtServicePass")->setText(servicePassword);
     m_router->requireAuth(RouterLogPath, FakeHttpServer::Auth::Basic, "admin", routerPassword);
     const QString echo = test::echoOf(routerPassword, "admin") + ' ' + test::echoOf(servicePassword, "alice");
+    // The router reports the echo as its WAN address, which the window's box
+    // and the command's lines quote as what it gave.
     m_router->setRoute(RouterLogPath, {.body = routerLogPage("WAN IP is " + echo.toHtmlEscaped().toUtf8())});
-    m_provider->setRoute(UpdatePath, {.contentType = "text/plain", .body = "good " + echo.toUtf8()});
     saveTheFields();
-
     test::MessageBoxWatcher watcher;
     pressGo();
-    waitForTheEnd(watcher);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.messages().size(), 1, Patience);
     const test::ShownMessage& message = watcher.messages().constFirst();
-    QVERIFY2(message.detail.contains("is not an IP address"), qPrintable(message.detail));
-
-    QBuffer journal;
-    QVERIFY(journal.open(QIODevice::WriteOnly));
-    cli::JournalLines lines(journal);
-    QTextStream out(&lines), err(&lines);
-    QCOMPARE(cli::run({"parlowen-check", "--settings", m_dir->filePath("Settings.ini")}, out, err),
-             int(cli::ExitAccepted));
-    const QString printed = QString::fromUtf8(journal.data());
-    for (const char* ours : {"<6>Router page: loading http://admin:***@127.0.0.1:80/doc/syslog.htm\n",
-                             "<6>Router page: loaded (HTTP 200)\n", "<6>Answer: HTTP 200: \"good "})
-        QVERIFY2(printed.contains(ours), qPrintable(printed));
-    for (const QString& shown : {message.text + '\n' + message.detail, printed}) {
+    QVERIFY2(message.text.contains("which is not an IP address"), qPrintable(message.text));
+    QStringList outputs{message.text + '\n' + message.detail};
+    const auto runCommand = [&](int exitCode) {
+        QBuffer journal;
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        cli::JournalLines lines(journal);
+        QTextStream out(&lines), err(&lines);
+        QCOMPARE(cli::run({"parlowen-check", "--settings", m_dir->filePath("Settings.ini")}, out, err),
+                 exitCode);
+        outputs << QString::fromUtf8(journal.data());
+    };
+    runCommand(cli::ExitNoAddress);
+    // Then a provider that accepts with the same echo after its "good".
+    m_router->setRoute(RouterLogPath, {.body = routerLogPage()});
+    m_provider->setRoute(UpdatePath, {.contentType = "text/plain", .body = "good " + echo.toUtf8()});
+    runCommand(cli::ExitAccepted);
+    for (const char* ours :
+         {"<6>Router page: loading http://admin:***@127.0.0.1:80/doc/syslog.htm\n",
+          "<6>Router page: loaded (HTTP 200)\n", "<3>WAN address: none: the router's log gave \""})
+        QVERIFY2(outputs[1].contains(ours), qPrintable(outputs[1]));
+    QVERIFY2(outputs[2].contains("<6>Answer: HTTP 200: \"good "), qPrintable(outputs[2]));
+    for (const QString& shown : outputs) {
         const QString leak = test::leakIn(shown, routerPassword, servicePassword);
         QVERIFY2(leak.isEmpty(), qPrintable("shows " + leak + ":\n" + shown));
     }
