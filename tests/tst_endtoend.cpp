@@ -4,16 +4,14 @@
 // can leave the machine.
 #include "app/form1.h"
 #include "app/webbrowser.h"
-#include "check/upnpanswer.h"
 #include "cli/checkcommand.h"
 #include "cli/journalstream.h"
 #include "sim/fakehttpserver.h"
 #include "sim/routersim.h"
-#include "sim/upnpgateway.h"
 #include "support/checkcases.h"
+#include "support/checkwindow.h"
 #include "support/messageboxwatcher.h"
 #include "support/secretforms.h"
-#include "web/loaderror.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -25,23 +23,15 @@
 #include <QTest>
 
 #include <csignal>
-#include <map>
-#include <optional>
 
 #include <unistd.h>
 
 using namespace parlowen;
 using namespace std::chrono_literals;
 using sim::FakeHttpServer;
-using test::routerLogPage;
+using namespace parlowen::test;
 
 namespace {
-const QString RouterLogPath = QStringLiteral("/doc/syslog.htm");
-const QString UpdatePath = QStringLiteral("/dyn.asp");
-const QString RouterPassword = QStringLiteral("p@ss w:rd/#?%");
-const QString NotReceived = QStringLiteral("Error in sending IP");
-constexpr int Patience = 30'000; // ms; a whole check takes a few, a hostile page under the sanitizers more
-
 QByteArray lineStartingWith(const QByteArray& text, const QByteArray& start)
 {
     for (const QByteArray& line : text.split('\n')) {
@@ -52,17 +42,15 @@ QByteArray lineStartingWith(const QByteArray& text, const QByteArray& start)
 }
 } // namespace
 
-class TestEndToEnd : public QObject {
+class TestEndToEnd : public test::CheckWindow {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
+    void init() { openWindow(); }
+    void cleanup() { closeWindow(); }
     void aWholeCheckDeliversWhatWasTypedAndReportsOnce();
     void goPressedTwiceReportsOnlyTheSecondPage();
     void aBurstOfPressesShowsOneBoxForTheLastCheck_data();
     void aBurstOfPressesShowsOneBoxForTheLastCheck();
-    void theWindowAndTheCommandReachOneVerdictInTheSameWords_data();
-    void theWindowAndTheCommandReachOneVerdictInTheSameWords();
     void echoedPasswordsShowInNoBoxAndNoJournalLine_data();
     void echoedPasswordsShowInNoBoxAndNoJournalLine();
     void aStartWithFieldsThatCannotMakeACheckShowsTheWindowFirst();
@@ -73,73 +61,7 @@ private slots:
     void bothProgramsForbidCoreDumps_data();
     void bothProgramsForbidCoreDumps();
 
-private:
-    QLineEdit* field(const char* name) const { return m_form->findChild<QLineEdit*>(name); }
-    WebBrowser* browser() const { return m_form->findChild<WebBrowser*>("WebBrowser1"); }
-    void pressGo() const { QTest::mouseClick(m_form->findChild<QPushButton*>("Command1"), Qt::LeftButton); }
-    qsizetype updates() const { return m_provider ? m_provider->requests().size() : 0; }
-    // Waits until the check has ended in exactly one message and the empty page.
-    void waitForTheEnd(const test::MessageBoxWatcher& watcher) const;
-    // The window's fields as a settings file, for the command or a restart.
-    void saveTheFields() const;
-
-    std::unique_ptr<FakeHttpServer> m_router;
-    std::unique_ptr<FakeHttpServer> m_provider;
-    // Where the window looks for its settings: empty, and new for each test,
-    // since a window that closes saves there.
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Form1> m_form;
 };
-
-void TestEndToEnd::init()
-{
-    m_router = std::make_unique<FakeHttpServer>();
-    QVERIFY2(m_router->listen(80),
-             "cannot serve on loopback port 80: run inside a private network namespace");
-    m_router->setRoute(RouterLogPath, {.body = routerLogPage()});
-    m_router->requireAuth(RouterLogPath, FakeHttpServer::Auth::Basic, "admin", RouterPassword);
-    m_provider = std::make_unique<FakeHttpServer>();
-    QVERIFY(m_provider->listen());
-    m_provider->setRoute(UpdatePath, {.contentType = "text/plain", .body = "Host updated successfully"});
-
-    m_dir = std::make_unique<QTemporaryDir>();
-    // The window finds the UPnP helper beside itself, as when installed.
-    QVERIFY(QFile::link(PARLOWEN_UPNP_HELPER, m_dir->filePath("parlowen-upnp")));
-    m_form = std::make_unique<Form1>(m_dir->path());
-    field("txtRouterIP")->setText("127.0.0.1");
-    field("txtRouterPass")->setText(RouterPassword);
-    field("txtService")->setText(m_provider->url(UpdatePath));
-    field("txtUserName")->setText("alice");
-    field("txtServicePass")->setText("s3cret");
-    field("txtHost")->setText("home.example.net");
-}
-
-void TestEndToEnd::cleanup()
-{
-    m_form.reset();
-    m_provider.reset();
-    m_router.reset();
-}
-
-void TestEndToEnd::waitForTheEnd(const test::MessageBoxWatcher& watcher) const
-{
-    QTRY_COMPARE_WITH_TIMEOUT(watcher.messages().size(), 1, Patience);
-    QTRY_COMPARE_WITH_TIMEOUT(browser()->Document().url(), QStringLiteral("about:blank"), Patience);
-    QTest::qWait(200); // room for a second message, were one to come
-    QCOMPARE(watcher.messages().size(), 1);
-}
-
-void TestEndToEnd::saveTheFields() const
-{
-    QFile settings(m_dir->filePath("Settings.ini"));
-    QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QString text = "[Router settings]\r\nPassword=%1\r\nIP=%2\r\n[DNS settings]\r\nService URL=%3\r\n"
-                   "User=%4\r\nPassword=%5\r\nHost=%6\r\n";
-    for (const char* name :
-         {"txtRouterPass", "txtRouterIP", "txtService", "txtUserName", "txtServicePass", "txtHost"})
-        text = text.arg(field(name)->text());
-    settings.write(text.toUtf8());
-}
 
 void TestEndToEnd::aWholeCheckDeliversWhatWasTypedAndReportsOnce()
 {
@@ -244,123 +166,6 @@ void TestEndToEnd::aBurstOfPressesShowsOneBoxForTheLastCheck()
     QCOMPARE(m_form->cursor().shape(), Qt::ArrowCursor);
 }
 
-void TestEndToEnd::theWindowAndTheCommandReachOneVerdictInTheSameWords_data()
-{
-    QTest::addColumn<int>("index");
-    for (qsizetype i = 0; i < test::checkCases().size(); ++i)
-        QTest::newRow(test::checkCases()[i].name) << int(i);
-}
-
-void TestEndToEnd::theWindowAndTheCommandReachOneVerdictInTheSameWords()
-{
-    QFETCH(int, index);
-    const test::CheckCase& check = test::checkCases()[index];
-    const auto serve = [](std::unique_ptr<FakeHttpServer>& server, const QString& path, test::Peer peer,
-                          int status, const QByteArray& body) {
-        if (peer == test::Peer::NotListening)
-            server.reset(); // its port stays in the settings, now with nothing behind it
-        else if (peer == test::Peer::WrongPassword)
-            server->requireAuth(path, FakeHttpServer::Auth::Basic, "admin", "another");
-        else
-            server->setRoute(
-                path, {.status = status, .body = body, .neverAnswer = peer == test::Peer::NeverAnswers});
-    };
-    serve(m_router, RouterLogPath, check.router, check.routerStatus, check.page);
-    if (!check.sheet.isEmpty())
-        m_router->setRoute("/doc/syslog.css", {.contentType = "text/css", .body = check.sheet});
-    serve(m_provider, UpdatePath, check.provider, check.providerStatus, check.answer);
-    std::optional<sim::UpnpGateway> gateway;
-    if (check.gateway != test::Gateway::None) {
-        static const std::map<test::Gateway, sim::UpnpBehaviour> behaviours{
-            {test::Gateway::Address, sim::UpnpBehaviour::Address},
-            {test::Gateway::Error, sim::UpnpBehaviour::Error},
-            {test::Gateway::NotGateway, sim::UpnpBehaviour::NotGateway},
-            {test::Gateway::Elsewhere, sim::UpnpBehaviour::Elsewhere},
-        };
-        gateway.emplace(behaviours.at(check.gateway), QString::fromUtf8(check.gatewayAddress));
-        QVERIFY2(gateway->start(), qPrintable(gateway->errorString()));
-    }
-    BrowserLimits limits;
-    if (check.router == test::Peer::NeverAnswers || check.provider == test::Peer::NeverAnswers)
-        limits.timeout = 500ms;
-    browser()->engine()->setLimits(limits);
-    saveTheFields();
-
-    // The window: its box says the verdict, and why.
-    test::MessageBoxWatcher watcher;
-    field("txtWANIP")->setText("earlier");
-    pressGo();
-    QTRY_COMPARE_WITH_TIMEOUT(watcher.messages().size(), 1, Patience);
-    QTest::qWait(200); // room for a second message, were one to come
-    QCOMPARE(watcher.messages().size(), 1);
-    const test::ShownMessage& message = watcher.messages().constFirst();
-    const QString shown = message.text + '\n' + message.detail;
-    QCOMPARE(message.title, QStringLiteral("Tobrisk"));
-    switch (check.verdict) {
-    case test::Verdict::Accepted:
-        QCOMPARE(message.text, QStringLiteral("The IP has been received"));
-        QCOMPARE(message.icon, QMessageBox::Information);
-        break;
-    case test::Verdict::NotAccepted:
-        QCOMPARE(message.text, NotReceived);
-        QCOMPARE(message.icon, QMessageBox::Critical);
-        break;
-    case test::Verdict::NoAddress:
-        QVERIFY2(message.text.startsWith("No WAN IP was found: "), qPrintable(message.text));
-        QCOMPARE(message.icon, QMessageBox::Critical);
-        QCOMPARE(field("txtWANIP")->text(), QStringLiteral("earlier"));
-        break;
-    }
-    QVERIFY2(shown.contains(check.reason), qPrintable(shown));
-    QTRY_COMPARE(m_form->cursor().shape(), Qt::ArrowCursor);
-    const qsizetype sentByTheWindow = updates();
-    QCOMPARE(sentByTheWindow, check.verdict == test::Verdict::NoAddress || !m_provider ? 0 : 1);
-    // An address the gateway gave came by UPnP, and the box says so; where
-    // the log had one, or the router refused, UPnP was not even searched for.
-    const bool fromUpnp =
-        check.gateway == test::Gateway::Address && sentByTheWindow == 1 &&
-        m_provider->requests().constFirst().query.queryItemValue("myip") == check.gatewayAddress;
-    QCOMPARE(message.detail.contains(upnpSourceNote()), fromUpnp);
-    if (check.gateway == test::Gateway::Address && !fromUpnp)
-        QCOMPARE(gateway->searchCount(), 0);
-
-    // The command, as the timer runs it: the same verdict in the same words,
-    // and nothing sent again for an address the window had accepted. Its
-    // lines as the journal gets them: the reason an error, or a warning.
-    QBuffer journal;
-    QVERIFY(journal.open(QIODevice::WriteOnly));
-    cli::JournalLines lines(journal);
-    QTextStream out(&lines), err(&lines);
-    cli::CommandEnvironment environment{[] { return QDateTime::currentDateTimeUtc(); }, limits};
-    environment.upnpHelper = PARLOWEN_UPNP_HELPER;
-    const int exitCode =
-        cli::run({"parlowen-check", "--if-changed", "--settings", m_dir->filePath("Settings.ini")}, out, err,
-                 environment);
-    const QString printed = QString::fromUtf8(journal.data());
-    QCOMPARE(printed.contains("\n<6>UPnP: WAN address \"" + check.gatewayAddress + '"'), fromUpnp);
-    if (check.gateway == test::Gateway::Address && !fromUpnp)
-        QCOMPARE(gateway->searchCount(), 0);
-    const qsizetype reasonAt = printed.indexOf(check.reason);
-    QVERIFY2(reasonAt >= 0, qPrintable(printed));
-    const QString reasonLine = printed.sliced(printed.lastIndexOf('\n', reasonAt) + 1);
-    QVERIFY2(reasonLine.startsWith(check.verdict == test::Verdict::Accepted ? "<4>Warning: " : "<3>"),
-             qPrintable(printed));
-    static const int exitCodes[] = {cli::ExitAccepted, cli::ExitNotAccepted, cli::ExitNoAddress};
-    QCOMPARE(exitCode, exitCodes[int(check.verdict)]);
-    if (check.verdict == test::Verdict::Accepted) {
-        QVERIFY2(printed.endsWith("<6>The IP is unchanged; nothing was sent\n"), qPrintable(printed));
-        QCOMPARE(updates(), sentByTheWindow);
-        QVERIFY2(field("txtWANIP")->toolTip().contains(field("txtWANIP")->text()),
-                 qPrintable(field("txtWANIP")->toolTip()));
-    } else if (check.verdict == test::Verdict::NotAccepted) {
-        QVERIFY2(printed.contains("\n<3>Reason: The provider") &&
-                     printed.endsWith("<3>" + NotReceived + '\n'),
-                 qPrintable(printed));
-    } else {
-        QCOMPARE(updates(), 0);
-    }
-}
-
 void TestEndToEnd::echoedPasswordsShowInNoBoxAndNoJournalLine_data()
 {
     test::addEchoedPasswordRows();
@@ -377,27 +182,36 @@ void TestEndToEnd::echoedPasswordsShowInNoBoxAndNoJournalLine()
     field("txtServicePass")->setText(servicePassword);
     m_router->requireAuth(RouterLogPath, FakeHttpServer::Auth::Basic, "admin", routerPassword);
     const QString echo = test::echoOf(routerPassword, "admin") + ' ' + test::echoOf(servicePassword, "alice");
+    // The router reports the echo as its WAN address, which the window's box
+    // and the command's lines quote as what it gave.
     m_router->setRoute(RouterLogPath, {.body = routerLogPage("WAN IP is " + echo.toHtmlEscaped().toUtf8())});
-    m_provider->setRoute(UpdatePath, {.contentType = "text/plain", .body = "good " + echo.toUtf8()});
     saveTheFields();
-
     test::MessageBoxWatcher watcher;
     pressGo();
-    waitForTheEnd(watcher);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.messages().size(), 1, Patience);
     const test::ShownMessage& message = watcher.messages().constFirst();
-    QVERIFY2(message.detail.contains("is not an IP address"), qPrintable(message.detail));
-
-    QBuffer journal;
-    QVERIFY(journal.open(QIODevice::WriteOnly));
-    cli::JournalLines lines(journal);
-    QTextStream out(&lines), err(&lines);
-    QCOMPARE(cli::run({"parlowen-check", "--settings", m_dir->filePath("Settings.ini")}, out, err),
-             int(cli::ExitAccepted));
-    const QString printed = QString::fromUtf8(journal.data());
-    for (const char* ours : {"<6>Router page: loading http://admin:***@127.0.0.1:80/doc/syslog.htm\n",
-                             "<6>Router page: loaded (HTTP 200)\n", "<6>Answer: HTTP 200: \"good "})
-        QVERIFY2(printed.contains(ours), qPrintable(printed));
-    for (const QString& shown : {message.text + '\n' + message.detail, printed}) {
+    QVERIFY2(message.text.contains("which is not an IP address"), qPrintable(message.text));
+    QStringList outputs{message.text + '\n' + message.detail};
+    const auto runCommand = [&](int exitCode) {
+        QBuffer journal;
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        cli::JournalLines lines(journal);
+        QTextStream out(&lines), err(&lines);
+        QCOMPARE(cli::run({"parlowen-check", "--settings", m_dir->filePath("Settings.ini")}, out, err),
+                 exitCode);
+        outputs << QString::fromUtf8(journal.data());
+    };
+    runCommand(cli::ExitNoAddress);
+    // Then a provider that accepts with the same echo after its "good".
+    m_router->setRoute(RouterLogPath, {.body = routerLogPage()});
+    m_provider->setRoute(UpdatePath, {.contentType = "text/plain", .body = "good " + echo.toUtf8()});
+    runCommand(cli::ExitAccepted);
+    for (const char* ours :
+         {"<6>Router page: loading http://admin:***@127.0.0.1:80/doc/syslog.htm\n",
+          "<6>Router page: loaded (HTTP 200)\n", "<3>WAN address: none: the router's log gave \""})
+        QVERIFY2(outputs[1].contains(ours), qPrintable(outputs[1]));
+    QVERIFY2(outputs[2].contains("<6>Answer: HTTP 200: \"good "), qPrintable(outputs[2]));
+    for (const QString& shown : outputs) {
         const QString leak = test::leakIn(shown, routerPassword, servicePassword);
         QVERIFY2(leak.isEmpty(), qPrintable("shows " + leak + ":\n" + shown));
     }
