@@ -14,6 +14,7 @@
 #include <QUrl>
 
 Q_DECLARE_METATYPE(parlowen::LoadError)
+Q_DECLARE_METATYPE(parlowen::LoadPeer)
 Q_DECLARE_METATYPE(parlowen::sim::FakeHttpServer::Auth)
 Q_DECLARE_METATYPE(parlowen::sim::FakeResponse)
 
@@ -47,6 +48,12 @@ bool onlyLoopbackHere()
     return std::all_of(interfaces.cbegin(), interfaces.cend(), [](const QNetworkInterface& i) {
         return i.flags().testFlag(QNetworkInterface::IsLoopBack);
     });
+}
+
+// Only here may a load leave loopback: nothing it sends can go further.
+bool inPrivateNetwork()
+{
+    return qEnvironmentVariableIsSet("PARLOWEN_PRIVATE_NETWORK") && onlyLoopbackHere();
 }
 
 // A whole answer as raw bytes: a status line, the given header lines, the body.
@@ -735,6 +742,17 @@ private slots:
         row("a refused connection",
             "http://admin:s3cr%40t@127.0.0.1:CLOSED/update?hostname=h&password=s3cr@t", {},
             LoadError::ConnectionRefused, "http://127.0.0.1:CLOSED/update");
+        // The system's reason at once, over the plain reader and Qt's own
+        // https alike: in the private network 192.0.2.1 has no route, and
+        // 198.51.100.0/24 a route that says its hosts cannot be reached.
+        row("no route to the address", "http://admin:s3cr%40t@192.0.2.1/update?password=s3cr@t", {},
+            LoadError::NoRoute, "http://192.0.2.1/update");
+        row("no route to the address over https", "https://admin:s3cr%40t@192.0.2.1/update", {},
+            LoadError::NoRoute, "https://192.0.2.1/update");
+        row("a host the network cannot reach", "http://admin:s3cr%40t@198.51.100.1/update", {},
+            LoadError::HostUnreachable, "http://198.51.100.1/update");
+        row("a host the network cannot reach over https", "https://admin:s3cr%40t@198.51.100.1/update", {},
+            LoadError::HostUnreachable, "https://198.51.100.1/update");
         row("a scheme the browser does not load", "ftp://admin:s3cr%40t@127.0.0.1/file", {},
             LoadError::InvalidAddress, "ftp://127.0.0.1/file");
         row("not an address at all", "just some s3cr words", {}, LoadError::InvalidAddress, "");
@@ -745,6 +763,9 @@ private slots:
         QFETCH(FakeResponse, response);
         QFETCH(LoadError, error);
         QFETCH(QString, address);
+        const QString host = QUrl(url).host();
+        if (!host.isEmpty() && !host.startsWith("127.") && !inPrivateNetwork())
+            QSKIP("leaves loopback: runs in a private network as tst_browserengine_private_network");
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         for (QString* text : {&url, &address})
@@ -773,6 +794,60 @@ private slots:
             QVERIFY2(request.authorization().isEmpty(), request.authorization().constData());
         for (const QString& event : std::as_const(m_events))
             QVERIFY2(!event.startsWith("status") || !event.contains("s3cr"), qPrintable(event));
+    }
+
+    // A failure at the router and one at the provider each name whom it
+    // was, and what to check there; never "the device", never the other.
+    void loadErrorsNameWhomTheyAsked_data()
+    {
+        QTest::addColumn<LoadError>("error");
+        QTest::addColumn<LoadPeer>("peer");
+        QTest::addColumn<QString>("words"); // a part of them
+        const auto row = [](const char* name, LoadError error, LoadPeer peer, const char* words) {
+            QTest::newRow(name) << error << peer << QString(words);
+        };
+        using E = LoadError;
+        const LoadPeer router = LoadPeer::Router, provider = LoadPeer::Provider;
+        row("no route to the router", E::NoRoute, router,
+            "no route to the router's address: it is not connected to the router's network");
+        row("no route to the provider", E::NoRoute, provider,
+            "no route to the provider: it is not connected to a network that leads to the Internet. Check "
+            "that this computer is connected to the router's network");
+        row("a router the network cannot reach", E::HostUnreachable, router,
+            "the router is switched off, or the address is wrong");
+        row("a provider the network cannot reach", E::HostUnreachable, provider,
+            "The provider cannot be reached");
+        row("a router that refuses", E::ConnectionRefused, router,
+            "The router refused the connection: nothing answers at this address and port. Check the router "
+            "address in the settings");
+        row("a provider that refuses", E::ConnectionRefused, provider,
+            "The provider refused the connection: nothing answers at this address and port. Check the "
+            "service "
+            "URL under Service details");
+        row("a router that takes too long", E::TimedOut, router, "The router took too long to answer");
+        row("a provider that takes too long", E::TimedOut, provider, "The provider took too long to answer");
+        row("a provider's name not found", E::HostNotFound, provider, "The name of the provider");
+        row("a provider that breaks off", E::ConnectionBroken, provider, "The provider broke off");
+        row("a provider's answer cut off", E::CutOffAnswer, provider, "The provider stopped sending");
+        row("a router's damaged answer", E::DamagedAnswer, router, "restart the router");
+        row("a provider's damaged answer", E::DamagedAnswer, provider, "The provider sent a damaged answer");
+        row("a provider's certificate", E::TlsFailure, provider, "A secure connection to the provider");
+        row("a router's NTLM sign-in", E::NtlmSignIn, router, "Switch the router's web interface");
+        row("a provider's NTLM sign-in", E::NtlmSignIn, provider,
+            "The provider asks for NTLM sign-in, which Parlowen does not support. Check the service URL");
+    }
+    void loadErrorsNameWhomTheyAsked()
+    {
+        QFETCH(LoadError, error);
+        QFETCH(LoadPeer, peer);
+        QFETCH(QString, words);
+        const QString said = toString(error, peer);
+        QVERIFY2(said.contains(words), qPrintable(said));
+        QVERIFY2(!said.contains("device"), qPrintable(said));
+        const LoadPeer other = peer == LoadPeer::Router ? LoadPeer::Provider : LoadPeer::Router;
+        QVERIFY2(said != toString(error, other), qPrintable(said));
+        if (peer == LoadPeer::Router)
+            QVERIFY2(!said.contains("provider"), qPrintable(said));
     }
 
     // Such a page would take gumbo far more memory than a page of its size
