@@ -40,8 +40,26 @@ void TestRedaction::secretsAreMaskedByTheirLengthAndEdges_data()
     row("a long secret with two spaces, collapsed by the page", "two  spaces", "echo two spaces.",
         "echo ***.");
     row("a long secret with a tab, as typed", "tab\tinside", "echo tab\tinside.", "echo ***.");
-    row("a short secret that names a part of a path is left", "doc", "http://admin:doc@192.0.2.1:80/doc/x.htm",
-        "http://admin:***@192.0.2.1:80/doc/x.htm", true);
+    row("a long secret partly percent-encoded, in either case of hex digit", "p@ss w:rd/#?",
+        "echo p%40ss w%3ard%2F#%3f.", "echo ***.");
+    row("a long secret form-encoded but for one character", "p@ss w:rd", "echo p%40ss+w:rd.", "echo ***.");
+    row("a long secret's UTF-8 percent-encoded, whole or in part", "pässwörd",
+        "echo p%C3%A4sswörd and p%c3%a4ssw%C3%B6rd.", "echo *** and ***.");
+    row("a long secret's HTML references in plain text: decimal, hex, named, mixed", "a<b>&c",
+        "a&#60;b&#x3E;&amp;c a&#X3c;b&gt;&#38;c &#97;&lt;b>&AMP;c &#0097&#60b&#62&#38c", "*** *** *** ***");
+    row("a long secret holding a percent sign, as itself or escaped", "50%25ab", "50%25ab 50%2525ab",
+        "*** ***");
+    row("the Base64 of a long secret alone, either alphabet, its padding left", "??>>7",
+        "Pz8+Pjc= Pz8+Pjc Pz8-Pjc= Pz8-Pjc Pz8%2BPjc%3D", "***= *** ***= *** ***%3D");
+    row("the Base64 of a long secret in another letter case is another text", "Pa55-word!",
+        "UGE1NS13b3JkIQ ugE1NS13b3JkIQ", "*** ugE1NS13b3JkIQ");
+    row("the Base64 of a short secret where it stands alone", "ab", "[YWI=] [YWI] xYWIy",
+        "[***=] [***] xYWIy");
+    row("a short secret escaped where it stands alone", "r!", "badauth r%21 &#114;!", "badauth *** ***");
+    row("a short secret escaped inside a word is left", "ab", "x%61by x&#97;&#98;y", "x%61by x&#97;&#98;y");
+    row("a reference that spells another character is left", "abcd", "a&#99;cd %61bcd", "a&#99;cd ***");
+    row("a short secret that names a part of a path is left", "doc",
+        "http://admin:doc@192.0.2.1:80/doc/x.htm", "http://admin:***@192.0.2.1:80/doc/x.htm", true);
     row("a token in a path", "Tok3nXyz", "https://sync.afraid.org/u/Tok3nXyz/?address=192.0.2.7",
         "https://sync.afraid.org/u/***/?address=192.0.2.7", true);
     row("a token as a bare query item", "dGVzdA==", "https://h.example/u.php?dGVzdA%3D%3D&address=192.0.2.7",
